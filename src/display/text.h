@@ -1,0 +1,26 @@
+// Text output on the current screen, and number texts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "display/display_state.h"
+
+namespace vs {
+
+void locateText(DisplayState& d, int row, int column);
+void setTextColour(DisplayState& d, int colour);
+void setTextWidth(DisplayState& d, int columns);
+void printText(DisplayState& d, std::string_view text, bool endsLine);
+void printNumber(DisplayState& d, int16_t value);
+// " 45" for 45, " 0" for 0, "-7" for -7.
+std::string numberText(int16_t value);
+// The same text written into `out` (at least 7 bytes); returns its length.
+int formatNumberText(int16_t value, char* out);
+
+// Glyph bitmaps of code page 437, one byte a row, bit 7 leftmost.
+extern const uint8_t kGlyphs8x16[256][16];
+extern const uint8_t kGlyphs8x8[256][8];
+
+}  // namespace vs

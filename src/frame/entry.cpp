@@ -1,0 +1,54 @@
+// The start-up order of a run, and the one place where the program ends.
+#include <cstdio>
+
+#include "display/errors.h"
+#include "display/graphics.h"
+#include "display/keyboard.h"
+#include "frame/procedures.h"
+
+namespace vs {
+
+namespace {
+
+void runStartUp(Context& ctx) {
+  runTitle(ctx);  // arms the error screen first
+  initWorld(ctx);
+  drawStatusLine(ctx);
+  ctx.world.startKey = waitKey(ctx);
+  runDoors(ctx, "open");
+  runMainLoop(ctx);
+}
+
+}  // namespace
+
+int runProgram(Context& ctx) {
+  int status = 0;
+  try {
+    try {
+      setScreenMode(ctx.display, 12);
+    } catch (const GameError& e) {
+      std::fprintf(stderr, "voidskimmer: cannot set up the screen (error %d)\n", e.code);
+      return 1;
+    }
+    try {
+      runStartUp(ctx);
+    } catch (const GameError& e) {
+      if (!ctx.errorScreenArmed) {
+        std::fprintf(stderr, "voidskimmer: error %d before the title\n", e.code);
+        return 1;
+      }
+      showFatalError(ctx, e.code);
+    }
+  } catch (const ProgramExit& exit) {
+    status = exit.status;
+    ctx.endScreen = exit.screen;
+  } catch (const GameError& e) {
+    // An error while the error screen itself was showing.
+    std::fprintf(stderr, "voidskimmer: error %d on the error screen\n", e.code);
+    status = 1;
+  }
+  ctx.platform.stopTones();
+  return status;
+}
+
+}  // namespace vs

@@ -1,0 +1,30 @@
+// The game's procedures. Each works on the run's context.
+#pragma once
+
+#include <string_view>
+
+#include "frame/context.h"
+
+namespace vs {
+
+// Program frame.
+int runProgram(Context& ctx);  // the start-up order; returns the exit status
+[[noreturn]] void showFatalError(Context& ctx, int16_t code);
+void initWorld(Context& ctx);
+[[noreturn]] void runMainLoop(Context& ctx);
+void moveShip(Context& ctx);  // the ship's motion at the end of a frame
+
+// Play.
+void handleKeys(Context& ctx);
+void updateStars(Context& ctx);
+void updateRocks(Context& ctx);
+void updateShots(Context& ctx);
+void updateEffects(Context& ctx);
+void drawStatusLine(Context& ctx);
+
+// Sequences.
+void runTitle(Context& ctx);
+void runDoors(Context& ctx, std::string_view mode);
+[[noreturn]] void showGameOver(Context& ctx);
+
+}  // namespace vs

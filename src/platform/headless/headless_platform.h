@@ -1,0 +1,70 @@
+// The headless platform: no window and no audio device, with virtual time.
+// Virtual time advances only while the program waits, by exactly as much as
+// the wait would last in real time; work takes none.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "display/keyboard.h"
+#include "platform/platform.h"
+
+namespace vs {
+
+class HeadlessPlatform : public Platform {
+ public:
+  struct ScriptedKey {
+    int64_t tick;  // ticks since the start of the run
+    KeyEntry key;
+  };
+  struct Tone {
+    int frequency;
+    int64_t start, end;  // cycles
+  };
+
+  // The run starts at the beginning of tick `startTickOfDay` (default: the
+  // tick holding 12:00:00.00).
+  explicit HeadlessPlatform(int64_t startTickOfDay = tickOfDayForSeconds(12 * 3600.0));
+
+  // Keys to press, each at the very start of its tick, in order.
+  void setKeys(std::vector<ScriptedKey> keys);
+  // Stop the run (ProgramExit status 4) once this many ticks have passed.
+  void setMaxTicks(std::optional<int64_t> ticks) { maxTicks_ = ticks; }
+  // Called each time virtual time passes from one tick to the next, with the
+  // tick that ended (since the start of the run), before that tick's keys.
+  void setTickListener(std::function<void(int64_t)> listener) { tickListener_ = std::move(listener); }
+  // Keep a list of every tone queued (off by default, so long runs stay flat).
+  void recordTones(bool on) { recordTones_ = on; }
+  const std::vector<Tone>& tones() const { return tones_; }
+
+  // Ticks since the start of the run.
+  int64_t tick() const { return (now_ - start_) / kCyclesPerTick; }
+  int64_t startCycle() const { return start_; }
+  // Scripted keys not yet pressed.
+  size_t keysLeft() const { return keys_.size() - nextKey_; }
+
+  void attach(const DisplayState& display, KeyQueue& keys) override;
+  int64_t now() override { return now_; }
+  void wait(int64_t until, bool wakeOnKeyPress) override;
+  void pollEvents() override {}
+  void queueTone(int frequency, int64_t start, int64_t end) override;
+  void stopTones() override {}
+
+ private:
+  void enterTick(int64_t runTick);  // passes the boundary into runTick
+  void pressKeysOf(int64_t runTick);
+
+  int64_t start_;
+  int64_t now_;
+  std::vector<ScriptedKey> keys_;
+  size_t nextKey_ = 0;
+  std::optional<int64_t> maxTicks_;
+  std::function<void(int64_t)> tickListener_;
+  bool recordTones_ = false;
+  std::vector<Tone> tones_;
+  KeyQueue* queue_ = nullptr;
+};
+
+}  // namespace vs

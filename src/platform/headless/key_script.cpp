@@ -1,0 +1,66 @@
+#include "platform/headless/key_script.h"
+
+#include <charconv>
+#include <sstream>
+
+namespace vs {
+
+std::optional<KeyEntry> keyNamed(const std::string& name) {
+  struct Named {
+    const char* name;
+    KeyEntry key;
+  };
+  static const Named kNames[] = {
+      {"Enter", {13, 0}},          {"Esc", {27, 0}},           {"Space", {32, 0}},
+      {"Backspace", {8, 0}},       {"Tab", {9, 0}},            {"Up", {0, scan::kUp}},
+      {"Down", {0, scan::kDown}},  {"Left", {0, scan::kLeft}}, {"Right", {0, scan::kRight}},
+      {"Home", {0, scan::kHome}},  {"End", {0, scan::kEnd}},   {"PgUp", {0, scan::kPageUp}},
+      {"PgDn", {0, scan::kPageDown}}, {"Ins", {0, scan::kInsert}}, {"Del", {0, scan::kDelete}},
+  };
+  for (const Named& n : kNames) {
+    if (name == n.name) return n.key;
+  }
+  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
+    int f = 0;
+    auto [end, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), f);
+    if (ec == std::errc() && end == name.data() + name.size() && f >= 1 && f <= 10) {
+      return KeyEntry{0, static_cast<char>(scan::kF1 + f - 1)};
+    }
+  }
+  if (name.size() == 1 && name[0] > 32 && name[0] < 127) return KeyEntry{name[0], 0};
+  return std::nullopt;
+}
+
+std::optional<std::vector<HeadlessPlatform::ScriptedKey>> readKeyScript(std::istream& in,
+                                                                         std::string& error) {
+  std::vector<HeadlessPlatform::ScriptedKey> keys;
+  std::string line;
+  int lineNumber = 0;
+  while (std::getline(in, line)) {
+    ++lineNumber;
+    std::istringstream words(line);
+    std::string tickText, keyText, rest;
+    if (!(words >> tickText) || tickText[0] == '#') continue;
+    auto fail = [&](const std::string& why) {
+      error = "line " + std::to_string(lineNumber) + ": " + why;
+      return std::nullopt;
+    };
+    long long tick = 0;
+    auto [end, ec] = std::from_chars(tickText.data(), tickText.data() + tickText.size(), tick);
+    if (ec != std::errc() || end != tickText.data() + tickText.size() || tick < 0) {
+      return fail("'" + tickText + "' is not a tick number");
+    }
+    if (!(words >> keyText)) return fail("a key is missing after the tick");
+    if (words >> rest && rest[0] != '#') return fail("unexpected '" + rest + "' after the key");
+    std::optional<KeyEntry> key = keyNamed(keyText);
+    if (!key) return fail("unknown key '" + keyText + "'");
+    keys.push_back({tick, *key});
+  }
+  if (in.bad()) {
+    error = "read error";
+    return std::nullopt;
+  }
+  return keys;
+}
+
+}  // namespace vs

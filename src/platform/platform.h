@@ -1,0 +1,58 @@
+// The one narrow interface through which the game reaches the machine: time,
+// waiting, events and keys, presentation and tones. The window (SDL) and the
+// headless runner implement it; the game code never sees either.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+namespace vs {
+
+struct DisplayState;
+class KeyQueue;
+
+// Time is counted in cycles of the 1.193182 MHz timer. One clock tick is 65536
+// cycles and a day has 1573040 ticks; the cycle count of a moment is
+// day * kCyclesPerDay + the cycles of its tick of day + the cycles into that
+// tick. The last tick of a day holds until midnight.
+constexpr int64_t kTimerHz = 1193182;
+constexpr int64_t kCyclesPerTick = 65536;
+constexpr int64_t kTicksPerDay = 1573040;
+constexpr int64_t kCyclesPerDay = kTicksPerDay * kCyclesPerTick;
+constexpr int64_t kForever = std::numeric_limits<int64_t>::max();
+
+// Tick of day holding a time of day given in seconds.
+inline int64_t tickOfDayForSeconds(double seconds) {
+  auto t = static_cast<int64_t>(seconds * static_cast<double>(kTimerHz) / kCyclesPerTick);
+  if (t < 0) t = 0;
+  if (t >= kTicksPerDay) t = kTicksPerDay - 1;
+  return t;
+}
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // The screen to present and the queue that keys arrive in. Called once,
+  // before anything else.
+  virtual void attach(const DisplayState& display, KeyQueue& keys) = 0;
+
+  // The current time in cycles (see above).
+  virtual int64_t now() = 0;
+
+  // Presents the screen, then idles until now() >= until, or, with
+  // wakeOnKeyPress, until a key press arrives (KeyQueue::presses changes).
+  // until may be kForever. Never spins.
+  virtual void wait(int64_t until, bool wakeOnKeyPress) = 0;
+
+  // Delivers pending events (keys, window events) without waiting.
+  virtual void pollEvents() = 0;
+
+  // Sounds a square wave of `frequency` Hz from cycle `start` to cycle `end`.
+  virtual void queueTone(int frequency, int64_t start, int64_t end) = 0;
+
+  // Silences every tone, sounding or queued.
+  virtual void stopTones() = 0;
+};
+
+}  // namespace vs

@@ -1,0 +1,4 @@
+// voidskimmer-replay: the game on the headless platform, for replays and checks.
+#include "platform/headless/replay.h"
+
+int main(int argc, char** argv) { return vs::replayMain(argc, argv); }
