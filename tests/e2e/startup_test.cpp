@@ -1,0 +1,76 @@
+// Whole runs on the headless runner that end before play: the error screen,
+// and the runner's own arguments and limits.
+#include "e2e/replay_fixture.h"
+
+namespace vs::testing {
+namespace {
+
+using Startup = ReplayTest;
+
+TEST_F(Startup, MissingPictureEndsOnTheFileNotFoundScreen) {
+  writeKeys("250 x\n");
+  ReplayResult r = run("--keys keys.txt --dump dump");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.file("dump/final.txt"),
+            "\n               File not found!\nMake sure all the files is in the same directory.\n" +
+                std::string(22, '\n'));
+  ASSERT_FALSE(r.records("end").empty());
+  const auto end = r.records("end").back();
+  EXPECT_EQ(end["status"], 1);
+  EXPECT_EQ(end["screen"], "error");
+  EXPECT_EQ(end["errorCode"], 53);
+  EXPECT_EQ(end["tick"], 250);  // the key ends the wait at once
+  EXPECT_NE(r.output.find("error screen"), std::string::npos) << r.output;
+}
+
+TEST_F(Startup, TruncatedPictureEndsOnTheUnknownErrorScreen) {
+  writeFile("vskim.vsk", std::string("\xFD\x00\xA0\x00\x00\x00\xFA", 7) + std::string(1000, '\x05'));
+  writeKeys("3 Enter\n");
+  ReplayResult r = run("--keys keys.txt --dump dump");
+  EXPECT_EQ(r.status, 1);
+  const std::string screen = r.file("dump/final.txt");
+  EXPECT_EQ(screen.substr(0, screen.find("\n\n\n")),
+            "\n               Unknown error!\nPlease contact the programmer and report this error.\n"
+            "           Error code number: 54");
+  EXPECT_EQ(r.records("end").back()["errorCode"], 54);
+}
+
+TEST_F(Startup, RunnerLimitsAndBadArguments) {
+  // No key for the error screen: the input ends.
+  ReplayResult r = run("");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.output.find("input ended at tick 0"), std::string::npos) << r.output;
+
+  // A tick limit ends any run.
+  writeKeys("100000 Enter\n");
+  r = run("--keys keys.txt --max-ticks 40");
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.records("end").back()["tick"], 40);
+
+  for (const char* bad : {"--clock 25:00:00.00", "--clock noon", "--keys absent.txt", "--max-ticks -3",
+                          "--frobnicate 1", "--dump"}) {
+    r = run(bad);
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.output.find("voidskimmer-replay:"), std::string::npos) << bad;
+  }
+  writeKeys("10 Enter\nsoon Esc\n");
+  r = run("--keys keys.txt");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.output.find("line 2"), std::string::npos) << r.output;
+}
+
+TEST_F(Startup, DumpsEveryTickThatEnds) {
+  writeKeys("# the error screen waits for this key\n4 Space  # any key\n");
+  ReplayResult r = run("--keys keys.txt --dump dump");
+  EXPECT_EQ(r.status, 1);
+  for (int t = 0; t < 4; ++t) {
+    char name[32];
+    std::snprintf(name, sizeof name, "dump/tick-%06d.png", t);
+    EXPECT_TRUE(std::filesystem::exists(r.dir / name)) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(r.dir / "dump/tick-000004.png"));
+  EXPECT_TRUE(std::filesystem::exists(r.dir / "dump/final.png"));
+}
+
+}  // namespace
+}  // namespace vs::testing
