@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev console-data libpng-dev zlib1g-dev nlohmann-json3-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick sox
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
