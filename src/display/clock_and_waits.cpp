@@ -21,7 +21,7 @@ float clockReadingOfTick(int64_t tickOfDay) {
 
 float clockSeconds(Machine& m) { return clockReadingOfTick(currentTick(m) % kTicksPerDay); }
 
-void waitForClock(Machine& m, float deadline) {
+void waitForClock(Machine& m, long double deadline) {
   const int64_t tick = currentTick(m);
   if (clockReadingOfTick(tick % kTicksPerDay) >= deadline) return;
   const int64_t nextDay = (tick / kTicksPerDay + 1) * kTicksPerDay;

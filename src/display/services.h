@@ -15,7 +15,7 @@ float clockReadingOfTick(int64_t tickOfDay);
 float clockSeconds(Machine& m);
 // Idles until the first tick whose reading is not less than `deadline`, or
 // that lies past midnight after the wait began.
-void waitForClock(Machine& m, float deadline);
+void waitForClock(Machine& m, long double deadline);
 // Idles until the start of the next clock tick.
 void waitForNextTick(Machine& m);
 // Idles for `seconds` (which may be a fraction of a tick); no key ends it.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -34,6 +35,30 @@ struct ReplayResult {
     return s.str();
   }
 };
+
+// The colour indices of an 8-bit indexed PNG written by the runner.
+struct IndexedPicture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+  int at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+};
+
+inline IndexedPicture readIndexedPng(const std::filesystem::path& path) {
+  IndexedPicture pic;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return pic;
+  image.format = PNG_FORMAT_FLAG_COLORMAP | PNG_FORMAT_RGB;
+  std::vector<uint8_t> colourMap(256 * 3);
+  pic.width = static_cast<int>(image.width);
+  pic.height = static_cast<int>(image.height);
+  pic.pixels.resize(static_cast<size_t>(pic.width * pic.height));
+  if (!png_image_finish_read(&image, nullptr, pic.pixels.data(), 0, colourMap.data())) pic = {};
+  return pic;
+}
+
+// The script of a checked-in replay fixture.
+inline std::string scriptPath(const std::string& name) { return std::string(VS_TEST_DATA) + "/scripts/" + name; }
 
 class ReplayTest : public ::testing::Test {
  protected:

@@ -22,6 +22,11 @@ void HeadlessPlatform::setKeys(std::vector<ScriptedKey> keys) {
   pressKeysOf(tick());
 }
 
+void HeadlessPlatform::appendKey(ScriptedKey key) {
+  if (key.tick <= tick() || (!keys_.empty() && key.tick < keys_.back().tick)) return;
+  keys_.push_back(key);
+}
+
 void HeadlessPlatform::pressKeysOf(int64_t runTick) {
   if (queue_ == nullptr) return;
   while (nextKey_ < keys_.size() && keys_[nextKey_].tick <= runTick) {

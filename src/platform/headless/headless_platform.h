@@ -30,6 +30,8 @@ class HeadlessPlatform : public Platform {
 
   // Keys to press, each at the very start of its tick, in order.
   void setKeys(std::vector<ScriptedKey> keys);
+  // Adds a key to press at the start of a tick still to come.
+  void appendKey(ScriptedKey key);
   // Stop the run (ProgramExit status 4) once this many ticks have passed.
   void setMaxTicks(std::optional<int64_t> ticks) { maxTicks_ = ticks; }
   // Called each time virtual time passes from one tick to the next, with the

@@ -1,0 +1,74 @@
+#include "platform/sdl/audio_output.h"
+
+#include "platform/platform.h"
+
+namespace vs {
+
+namespace {
+
+int64_t cyclesOfSamples(int64_t samples) {
+  return samples * kTimerHz / AudioOutput::kSampleRate;
+}
+
+}  // namespace
+
+std::unique_ptr<AudioOutput> AudioOutput::open(const GameClock& clock, std::string& failure) {
+  std::unique_ptr<AudioOutput> out(new AudioOutput(clock, 0));
+  SDL_AudioSpec want{};
+  want.freq = kSampleRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  want.samples = kBufferSamples;
+  want.callback = &AudioOutput::fill;
+  want.userdata = out.get();
+  SDL_AudioSpec have{};
+  out->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (out->device_ == 0) {
+    failure = SDL_GetError();
+    return nullptr;
+  }
+  out->synth_.setOrigin(clock.now() - cyclesOfSamples(kLead));
+  SDL_PauseAudioDevice(out->device_, 0);
+  return out;
+}
+
+AudioOutput::AudioOutput(const GameClock& clock, SDL_AudioDeviceID device)
+    : clock_(clock), device_(device) {}
+
+AudioOutput::~AudioOutput() {
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+}
+
+void AudioOutput::fill(void* self, Uint8* stream, int bytes) {
+  auto* out = static_cast<AudioOutput*>(self);
+  out->synth_.render(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float)));
+}
+
+void AudioOutput::reaimIfDrifted() {
+  if (!synth_.idle()) return;
+  const int64_t lead = synth_.sampleAt(clock_.now()) - synth_.position();
+  if (lead >= kMinLead && lead <= kMaxLead) return;
+  synth_.setOrigin(clock_.now() - cyclesOfSamples(synth_.position() + kLead));
+}
+
+void AudioOutput::queueTone(int frequency, int64_t start, int64_t end) {
+  SDL_LockAudioDevice(device_);
+  reaimIfDrifted();
+  synth_.queue(frequency, start, end);
+  SDL_UnlockAudioDevice(device_);
+}
+
+void AudioOutput::stopTones() {
+  SDL_LockAudioDevice(device_);
+  synth_.stop();
+  SDL_UnlockAudioDevice(device_);
+}
+
+int64_t AudioOutput::originCycle() {
+  SDL_LockAudioDevice(device_);
+  const int64_t origin = synth_.origin();
+  SDL_UnlockAudioDevice(device_);
+  return origin;
+}
+
+}  // namespace vs

@@ -1,0 +1,50 @@
+// The sound device: 48 kHz mono, fed from a ToneSynth on SDL's audio thread
+// in buffers of 256 samples (5.3 ms).
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/sdl/game_clock.h"
+#include "platform/sdl/tone_synth.h"
+
+namespace vs {
+
+class AudioOutput {
+ public:
+  static constexpr int kSampleRate = 48000;
+  static constexpr int kBufferSamples = 256;
+  // How far ahead of the sample being rendered a tone queued for "now" is
+  // placed, in samples; the stream is re-aimed at this lead whenever it has
+  // drifted outside [kMinLead, kMaxLead] and nothing sounds.
+  static constexpr int64_t kLead = 2 * kBufferSamples;
+  static constexpr int64_t kMinLead = kBufferSamples;
+  static constexpr int64_t kMaxLead = 6 * kBufferSamples;
+
+  // Opens the default sound device (SDL's audio subsystem must be up). On
+  // failure returns null with the cause in `failure`.
+  static std::unique_ptr<AudioOutput> open(const GameClock& clock, std::string& failure);
+  ~AudioOutput();  // closes the device at once: a sounding tone is cut off
+  AudioOutput(const AudioOutput&) = delete;
+  AudioOutput& operator=(const AudioOutput&) = delete;
+
+  void queueTone(int frequency, int64_t start, int64_t end);
+  void stopTones();
+  // The cycle at which the stream's first sample sounds (it moves only when
+  // the stream is re-aimed).
+  int64_t originCycle();
+
+ private:
+  AudioOutput(const GameClock& clock, SDL_AudioDeviceID device);
+  static void fill(void* self, Uint8* stream, int bytes);
+  void reaimIfDrifted();
+
+  const GameClock& clock_;
+  SDL_AudioDeviceID device_ = 0;
+  ToneSynth synth_{kSampleRate};
+};
+
+}  // namespace vs

@@ -1,0 +1,38 @@
+// The screen as the player sees it: the indexed frame buffer (or the text
+// grid) turned into true-colour pixels, and where that picture goes in a
+// window of any size. Nothing here touches SDL.
+#pragma once
+
+#include <cstdint>
+
+#include "display/display_state.h"
+
+namespace vs {
+
+// A 6-bit palette component widened to 8 bits: 0 stays 0, 63 becomes 255.
+constexpr uint8_t widenComponent(uint8_t c) { return static_cast<uint8_t>(c * 4 + c / 16); }
+
+// Size in pixels of the picture of the current mode: 640x480 (mode 12),
+// 320x200 (mode 13) or 640x400 (the 80x25 text grid in cells of 8x16).
+struct PictureSize {
+  int width = 0, height = 0;
+};
+PictureSize pictureSize(const DisplayState& d);
+
+// Writes the picture of the current mode as 0xAARRGGBB pixels, row-major,
+// pictureSize(d).width * height of them.
+void renderPicture(const DisplayState& d, uint32_t* out);
+
+// Where the picture goes in an output of outWidth x outHeight pixels. The
+// picture always shows at 4:3, centred, the rest black. Either it is drawn
+// straight into `target` with nearest-neighbour scaling (stageWidth and
+// stageHeight are 0), or it is first enlarged by whole factors into a stage
+// of stageWidth x stageHeight (nearest-neighbour) which is then drawn into
+// `target` with linear filtering.
+struct PictureLayout {
+  int x = 0, y = 0, width = 0, height = 0;  // target rectangle
+  int stageWidth = 0, stageHeight = 0;
+};
+PictureLayout layoutPicture(int outWidth, int outHeight, PictureSize source);
+
+}  // namespace vs

@@ -1,0 +1,214 @@
+#include "platform/sdl/sdl_platform.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "display/errors.h"
+#include "display/keyboard.h"
+#include "platform/sdl/key_translation.h"
+
+namespace vs {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// A present waits for the display's next refresh; a wait shorter than one
+// refresh leaves the picture for a later wait, unless it is this old.
+constexpr auto kRefresh = std::chrono::milliseconds(17);
+constexpr auto kOldestPicture = std::chrono::milliseconds(100);
+// The longest single sleep; the loop goes round and sleeps again.
+constexpr auto kLongestSleep = std::chrono::seconds(10);
+
+bool isModifier(SDL_Scancode s) {
+  return (s >= SDL_SCANCODE_LCTRL && s <= SDL_SCANCODE_RGUI) || s == SDL_SCANCODE_MODE ||
+         s == SDL_SCANCODE_CAPSLOCK || s == SDL_SCANCODE_NUMLOCKCLEAR;
+}
+
+[[noreturn]] void closed() { throw ProgramExit{0, "closed"}; }
+
+}  // namespace
+
+std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure, std::string& warning) {
+  SDL_SetHint(SDL_HINT_APP_NAME, "Voidskimmer");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    failure = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<SdlPlatform> p(new SdlPlatform());  // from here on its destructor quits SDL
+  std::string cause;
+  p->presenter_ = WindowPresenter::open(cause);
+  if (p->presenter_ == nullptr) {
+    failure = "cannot open a window: " + cause;
+    return nullptr;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    cause = SDL_GetError();
+  } else {
+    p->audio_ = AudioOutput::open(p->clock_, cause);
+  }
+  if (p->audio_ == nullptr) warning = "no sound device (" + cause + "), playing silently";
+
+  for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
+                      SDL_TEXTEDITING, SDL_FINGERMOTION}) {
+    SDL_EventState(type, SDL_IGNORE);
+  }
+  SDL_StartTextInput();
+  return p;
+}
+
+SdlPlatform::~SdlPlatform() {
+  audio_.reset();
+  presenter_.reset();
+  SDL_Quit();
+}
+
+void SdlPlatform::attach(const DisplayState& display, KeyQueue& keys) {
+  display_ = &display;
+  keys_ = &keys;
+}
+
+std::optional<int64_t> SdlPlatform::audioOriginCycle() {
+  if (audio_ == nullptr) return std::nullopt;
+  return audio_->originCycle();
+}
+
+void SdlPlatform::queueTone(int frequency, int64_t start, int64_t end) {
+  if (audio_ != nullptr) audio_->queueTone(frequency, start, end);
+}
+
+void SdlPlatform::stopTones() {
+  if (audio_ != nullptr) audio_->stopTones();
+}
+
+void SdlPlatform::present() {
+  presenter_->present(*display_);
+  static int dbgCount = 0; static auto dbgStart = Steady::now();
+  if (++dbgCount % 100 == 0) fprintf(stderr, "DBG presents %d in %.2f s\n", dbgCount, std::chrono::duration<double>(Steady::now() - dbgStart).count());
+  lastPresent_ = Steady::now();
+}
+
+void SdlPlatform::presentIfDue(int64_t until) {
+  if (display_ == nullptr || !presenter_->needsPresenting(*display_)) return;
+  const auto t = Steady::now();
+  if (until == kForever || clock_.steadyAt(until) - t >= kRefresh || t - lastPresent_ >= kOldestPicture) {
+    present();
+  }
+}
+
+void SdlPlatform::emitDueRepeats() {
+  if (keys_ == nullptr) return;
+  repeater_.emitDue(clock_.nanosNow(), [this](KeyEntry e) { keys_->press(e); });
+}
+
+void SdlPlatform::handleKeyDown(const SDL_KeyboardEvent& k) {
+  const SDL_Keysym& sym = k.keysym;
+  if (k.repeat != 0) {
+    // The window makes its own repeats; the system's, and their text, are ignored.
+    pending_ = {sym.scancode, true, 0};
+    return;
+  }
+  const bool enter = sym.sym == SDLK_RETURN || sym.sym == SDLK_KP_ENTER;
+  if ((enter && (sym.mod & KMOD_ALT) != 0) || sym.sym == SDLK_F11) {
+    presenter_->toggleFullscreen();
+    pending_ = {sym.scancode, true, 0};
+    return;
+  }
+  if (isModifier(sym.scancode)) return;
+  const int64_t t = clock_.nanosNow();
+  repeater_.releaseAll();  // the key pressed last is the one that repeats
+  if (const auto entry = fixedKeyEntry(sym.sym, sym.mod)) {
+    if (keys_ != nullptr) keys_->press(*entry);
+    repeater_.press(sym.scancode, *entry, t);
+    pending_ = {sym.scancode, true, t};
+  } else {
+    pending_ = {sym.scancode, false, t};
+  }
+}
+
+void SdlPlatform::handleText(const char* text) {
+  if (keys_ == nullptr) return;
+  const PendingText from = pending_;
+  pending_ = {};
+  if (from.key != SDL_SCANCODE_UNKNOWN && from.swallow) return;
+  int count = 0;
+  KeyEntry last;
+  forEachTextEntry(text, [&](KeyEntry e) {
+    keys_->press(e);
+    last = e;
+    ++count;
+  });
+  // The key that typed a single character repeats it.
+  if (from.key != SDL_SCANCODE_UNKNOWN && count == 1) repeater_.press(from.key, last, from.nanos);
+}
+
+void SdlPlatform::handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      closed();
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          closed();
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          repeater_.releaseAll();
+          pending_ = {};
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          presenter_->invalidate();
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+      presenter_->invalidate();
+      break;
+    case SDL_RENDER_DEVICE_RESET:
+      presenter_->dropTextures();
+      break;
+    case SDL_KEYDOWN:
+      handleKeyDown(e.key);
+      break;
+    case SDL_KEYUP:
+      repeater_.release(e.key.keysym.scancode);
+      break;
+    case SDL_TEXTINPUT:
+      handleText(e.text.text);
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlPlatform::pollEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e) != 0) handle(e);
+  emitDueRepeats();
+}
+
+void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
+  const uint64_t pressesBefore = keys_ != nullptr ? keys_->presses() : 0;
+  for (;;) {
+    presentIfDue(until);
+    pollEvents();
+    if (wakeOnKeyPress && keys_ != nullptr && keys_->presses() != pressesBefore) return;
+    if (now() >= until) return;
+
+    auto deadline = Steady::now() + kLongestSleep;
+    if (until != kForever) deadline = std::min(deadline, clock_.steadyAt(until));
+    if (const auto repeat = repeater_.nextDue()) deadline = std::min(deadline, clock_.steadyAtNanos(*repeat));
+    const auto left = deadline - Steady::now();
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, static_cast<int>(std::max<int64_t>(ms, 1))) != 0) handle(e);
+  }
+}
+
+}  // namespace vs

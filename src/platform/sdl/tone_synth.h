@@ -1,0 +1,53 @@
+// The speaker: square-wave tones rendered as band-limited samples (the sum
+// of the square's odd harmonics below half the sample rate, so nothing folds
+// back), placed to the sample on the timeline of the timer's cycles. Not
+// thread-safe: the audio output locks around it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace vs {
+
+class ToneSynth {
+ public:
+  static constexpr float kAmplitude = 0.25f;
+
+  explicit ToneSynth(int sampleRate);
+
+  int sampleRate() const { return sampleRate_; }
+  // The cycle at which sample 0 of the stream sounds.
+  void setOrigin(int64_t cycle) { origin_ = cycle; }
+  int64_t origin() const { return origin_; }
+  // floor((cycle - origin) * sampleRate / 1193182).
+  int64_t sampleAt(int64_t cycle) const;
+
+  // Sounds `frequency` Hz from cycle `start` to `end`. Like the speaker it
+  // models, it sounds one tone at a time: a tone cuts short any tone that
+  // would still sound at its start and replaces those queued after it.
+  void queue(int frequency, int64_t start, int64_t end);
+  // Silences every tone, sounding or queued.
+  void stop() { tones_.clear(); }
+  // Nothing sounds or waits to sound from the next sample on.
+  bool idle() const { return tones_.empty(); }
+
+  // The next sample to be rendered.
+  int64_t position() const { return position_; }
+  // Renders the next `count` samples.
+  void render(float* out, int count);
+
+ private:
+  struct Tone {
+    int64_t start, end;  // samples, end exclusive
+    double cyclesPerSample;
+    int harmonics;  // odd harmonics below half the sample rate
+  };
+  float sampleOf(const Tone& t, int64_t n) const;
+
+  int sampleRate_;
+  int64_t origin_ = 0;
+  int64_t position_ = 0;
+  std::vector<Tone> tones_;  // by start, not overlapping
+};
+
+}  // namespace vs

@@ -1,0 +1,50 @@
+// The closing screen: thanks, the points won in glowing fire colours, and the
+// wait for Enter that ends the program.
+#include <string>
+
+#include "display/errors.h"
+#include "display/graphics.h"
+#include "display/keyboard.h"
+#include "display/services.h"
+#include "display/text.h"
+#include "frame/numbers.h"
+#include "frame/procedures.h"
+#include "sequences/fire_effects.h"
+
+namespace vs {
+
+void showGameOver(Context& ctx) {
+  DisplayState& d = ctx.display;
+  WorldState& w = ctx.world;
+
+  setScreenMode(d, 13);
+  setTextColour(d, 4);
+  setFireRamp(d);
+  locateText(d, 9, 6);
+  printText(d, " Thanx for playing Voidskimmer ", true);
+
+  // The surviving pilot's line is centred on 41 columns, the fallen one's on
+  // 40, halves to even.
+  std::string result;
+  int16_t column = 0;
+  if (w.shipStatus != kShipDestroyed) {
+    result = "You got" + numberText(w.score) + " points!";
+    column = toInt16((41 - static_cast<Real>(result.size())) / 2.0L);
+  } else {
+    result = "You died with" + numberText(w.score) + " points!";
+    column = toInt16((40 - static_cast<Real>(result.size())) / 2.0L);
+  }
+  locateText(d, 11, column);
+  printText(d, result, true);
+
+  recolourLitPixels(ctx, 30, 63, 290, 93);
+
+  for (;;) {
+    w.keyPressed = pollKey(ctx);
+    if (w.keyPressed == "\r") break;
+    waitForKeyInQueue(ctx);
+  }
+  throw ProgramExit{0, "game over"};
+}
+
+}  // namespace vs
