@@ -33,7 +33,8 @@ struct ToolError {
 
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) throw ToolError{kExitFailure, "cannot write " + path};
 }
@@ -85,8 +86,7 @@ bool readPng(const std::string& path, vs::PicturePixels& pixels, ToolError& fail
   height = png_get_image_height(r.png, r.info);
   colourType = png_get_color_type(r.png, r.info);
   if (width != vs::kPictureWidth || height != vs::kPictureHeight) {
-    failure = {kExitBadInput, path + " is " + std::to_string(width) + "x" +
-                                  std::to_string(height) +
+    failure = {kExitBadInput, path + " is " + std::to_string(width) + "x" + std::to_string(height) +
                                   "; the title picture must be exactly 320x200"};
     return false;
   }

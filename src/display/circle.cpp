@@ -14,9 +14,9 @@ void drawCircle(DisplayState& d, double cx, double cy, double radius, int colour
   const LogicalWindow& w = d.logicalWindow;
   const Real scaled = w.active ? static_cast<Real>(radius) * static_cast<Real>(w.xScale)
                                : static_cast<Real>(radius);
-  const Real rounded = std::nearbyint(scaled);
+  const Real rounded = nearestInteger(scaled);
   if (!(rounded < 32768)) raiseError(kErrorOverflow);
-  const int r = static_cast<int>(rounded);
+  const int r = static_cast<int>(wholeToInt64(rounded));
 
   const PixelPoint c = moveCursorsTo(d, cx, cy);
   d.turtleColour = colour;

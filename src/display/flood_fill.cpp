@@ -1,7 +1,9 @@
 // Flood fill by horizontal runs, with a fixed queue of pending runs.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "display/display_state.h"
 #include "display/errors.h"
@@ -10,6 +12,58 @@
 namespace vs {
 
 namespace {
+
+// Row scans eight pixels at a time. Each finds exactly what the pixel by
+// pixel loop would; they only read whole words where the row allows.
+constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7Full;
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+
+uint64_t load8(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+// Bit 7 of every byte of `w` that equals `value` (and no other bit).
+uint64_t bytesEqual(uint64_t w, uint8_t value) {
+  const uint64_t x = w ^ (kEveryByte * value);
+  return ~(((x & kLowBits) + kLowBits) | x | kLowBits);
+}
+
+// The first column of from..to (from <= to + 1) holding `value`, or to + 1.
+int findForward(const uint8_t* row, int from, int to, uint8_t value) {
+  int x = from;
+  for (; x + 8 <= to + 1; x += 8) {
+    const uint64_t m = bytesEqual(load8(row + x), value);
+    if (m != 0) return x + std::countr_zero(m) / 8;
+  }
+  for (; x <= to; ++x) {
+    if (row[x] == value) return x;
+  }
+  return to + 1;
+}
+// The last column of from..to (from <= to + 1) holding `value`, or from - 1.
+int findBackward(const uint8_t* row, int from, int to, uint8_t value) {
+  int x = to;
+  for (; x - 8 >= from - 1; x -= 8) {
+    const uint64_t m = bytesEqual(load8(row + x - 7), value);
+    if (m != 0) return x - std::countl_zero(m) / 8;
+  }
+  for (; x >= from; --x) {
+    if (row[x] == value) return x;
+  }
+  return from - 1;
+}
+// Whether every column of from..to holds `value`.
+bool allEqual(const uint8_t* row, int from, int to, uint8_t value) {
+  int x = from;
+  for (; x + 8 <= to + 1; x += 8) {
+    if (load8(row + x) != kEveryByte * value) return false;
+  }
+  for (; x <= to; ++x) {
+    if (row[x] != value) return false;
+  }
+  return true;
+}
 
 // A run: the pixels xl..xr of row y, none of them of the border colour,
 // bounded by the border colour or the viewport on both sides.
@@ -39,7 +93,7 @@ class RunFill {
 
  private:
   bool allPaint(const uint8_t* pixels, int xl, int xr) const {
-    return std::all_of(pixels + xl, pixels + xr + 1, [this](uint8_t p) { return p == paint_; });
+    return allEqual(pixels, xl, xr, paint_);
   }
 
   // Queues every run of row `y` that touches the columns xl..xr.
@@ -56,9 +110,8 @@ class RunFill {
   // Returns the run's right end.
   int queueRun(int x, int y) {
     const uint8_t* row = d_.row(y);
-    int xl = x, xr = x;
-    while (xl > v_.x1 && row[xl - 1] != border_) --xl;
-    while (xr < v_.x2 && row[xr + 1] != border_) ++xr;
+    const int xl = findBackward(row, v_.x1, x - 1, border_) + 1;
+    const int xr = findForward(row, x + 1, v_.x2, border_) - 1;
     if (allPaint(row, xl, xr)) return xr;
     if (pending_ == kFillQueueCapacity) raiseError(kErrorOutOfMemory);
     queue_[static_cast<size_t>(pending_++)] = {static_cast<int16_t>(xl), static_cast<int16_t>(xr),

@@ -5,12 +5,6 @@
 
 namespace vs {
 
-float randomUnit(Machine& m) {
-  m.randomSeed = static_cast<uint32_t>((static_cast<uint64_t>(m.randomSeed) * 16598013u + 12820163u) &
-                                       0xFFFFFFu);
-  return static_cast<float>(m.randomSeed) / 16777216.0f;
-}
-
 void reseedRandom(Machine& m, double x) {
   const auto bits = std::bit_cast<uint64_t>(x);
   const auto mixed = static_cast<uint32_t>(((bits >> 48) ^ (bits >> 32)) & 0xFFFFu);

@@ -26,7 +26,13 @@ void sleepSeconds(Machine& m, int32_t seconds);
 // Idles until the keyboard queue holds an entry.
 void waitForKeyInQueue(Machine& m);
 
-float randomUnit(Machine& m);
+// The next number of the 24-bit generator, in [0, 1). Inline: the title's
+// flame draws two for each of its 332,000 positions.
+inline float randomUnit(Machine& m) {
+  m.randomSeed = static_cast<uint32_t>(
+      (static_cast<uint64_t>(m.randomSeed) * 16598013u + 12820163u) & 0xFFFFFFu);
+  return static_cast<float>(m.randomSeed) / 16777216.0f;
+}
 void reseedRandom(Machine& m, double x);
 
 // Queues a tone of `frequency` Hz for `ticks` clock ticks; waits for the tone

@@ -3,6 +3,7 @@
 #include "display/errors.h"
 #include "display/observer.h"
 #include "display/services.h"
+#include "frame/numbers.h"
 
 namespace vs {
 
@@ -11,7 +12,7 @@ constexpr int64_t kCyclesPerStep = 2048;
 }
 
 int toneSteps(float ticks) {
-  const auto n = static_cast<int64_t>(std::nearbyint(static_cast<long double>(ticks) * 22));
+  const int64_t n = wholeToInt64(nearestInteger(static_cast<Real>(ticks) * 22));
   const int64_t steps = n + n / 2;
   return static_cast<int>(steps > 65535 ? 65535 : steps);
 }

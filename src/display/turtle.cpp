@@ -2,6 +2,7 @@
 // from the text.
 #include "display/turtle.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,24 @@ char upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// The sine and cosine of every whole angle the turtle turns by, worked out
+// once, with the very expressions a turn would use: they depend on the angle
+// alone, and every outline of a frame starts with a turn.
+struct TurnFactors {
+  Real sine, cosine;
+};
+const TurnFactors& turnFactors(int angle) {
+  static const std::array<TurnFactors, 361> table = [] {
+    std::array<TurnFactors, 361> t{};
+    for (int a = 0; a <= 360; ++a) {
+      const Real radians = static_cast<Real>(a) * static_cast<Real>(kRadiansPerDegree);
+      t[static_cast<size_t>(a)] = {std::sin(radians), std::cos(radians)};
+    }
+    return t;
+  }();
+  return table[static_cast<size_t>(angle)];
+}
+
 [[noreturn]] void reject() {
   raiseError(kErrorIllegalCall);
 }
@@ -39,7 +58,7 @@ char upper(char c) {
 // One pixel axis of a turned move: the exact offset in 1/256 pixel, its
 // fraction carried in `fraction`; returns the whole pixels.
 int64_t turnedOffset(Real exact, int& fraction) {
-  const auto w = static_cast<int64_t>(std::nearbyint(exact * 256));
+  const int64_t w = wholeToInt64(nearestInteger(exact * 256));
   int64_t whole = w >> 8;  // floor(w / 256)
   fraction += static_cast<int>(w & 255);
   if (fraction >= 256) {
@@ -176,11 +195,11 @@ class Interpreter {
     int angle = readNumber();
     if (angle < -360 || angle > 360) reject();
     if (angle < 0) angle += 360;
-    const Real radians = static_cast<Real>(angle) * static_cast<Real>(kRadiansPerDegree);
-    const Real s = std::sin(radians);
+    const TurnFactors& f = turnFactors(angle);
+    const Real s = f.sine;
     const Real aspect = circleAspect(d_);
     d_.turtleAngle = angle;
-    d_.turtleCos = static_cast<float>(std::cos(radians));
+    d_.turtleCos = static_cast<float>(f.cosine);
     d_.turtleM1 = static_cast<float>(-s * aspect);
     d_.turtleM2 = static_cast<float>(s / aspect);
     d_.turtleRotating = d_.turtleCos != 0 || d_.turtleM1 != 0 || d_.turtleM2 != 0;

@@ -68,43 +68,47 @@ void moveShip(Context& ctx) {
   if (w.shipY < 120) w.shipY = 570;
 }
 
-void runMainLoop(Context& ctx) {
+void runFrame(Context& ctx, int16_t& shipPrevX, int16_t& shipPrevY) {
   WorldState& w = ctx.world;
   DisplayState& d = ctx.display;
+  w.keyPressed = pollKey(ctx);
+
+  updateStars(ctx);
+  redrawRocks(ctx);
+
+  fillBox(d, shipPrevX - 16, shipPrevY - 16, shipPrevX + 16, shipPrevY + 16, 0);
+  if (w.shipStatus != kShipDestroyed) {
+    setPixel(d, w.shipX, w.shipY, 0);
+    drawTurnedShape(d, w.shipAngle, w.shipShape);
+  }
+
+  shipPrevX = w.shipX;
+  shipPrevY = w.shipY;
+  for (int i = 1; i <= w.rockCount; ++i) {
+    w.rockPrevX[i] = w.rockX[i];
+    w.rockPrevY[i] = w.rockY[i];
+  }
+
+  if (w.shipStatus != kShipDestroyed) {
+    handleKeys(ctx);
+    drawStatusLine(ctx);
+  }
+  updateEffects(ctx);
+  updateShots(ctx);
+  updateRocks(ctx);
+  moveShip(ctx);
+
+  if (ctx.observer) ctx.observer->frameEnds(ctx, shipPrevX, shipPrevY);
+}
+
+void runMainLoop(Context& ctx) {
   // Where the ship was last drawn; the first frame's erase square lies off
   // the logical window.
   int16_t shipPrevX = 0, shipPrevY = 0;
 
   for (;;) {
     const float frameDeadline = toSingle(static_cast<Real>(clockSeconds(ctx)) + 0.004f);
-    w.keyPressed = pollKey(ctx);
-
-    updateStars(ctx);
-    redrawRocks(ctx);
-
-    fillBox(d, shipPrevX - 16, shipPrevY - 16, shipPrevX + 16, shipPrevY + 16, 0);
-    if (w.shipStatus != kShipDestroyed) {
-      setPixel(d, w.shipX, w.shipY, 0);
-      drawTurnedShape(d, w.shipAngle, w.shipShape);
-    }
-
-    shipPrevX = w.shipX;
-    shipPrevY = w.shipY;
-    for (int i = 1; i <= w.rockCount; ++i) {
-      w.rockPrevX[i] = w.rockX[i];
-      w.rockPrevY[i] = w.rockY[i];
-    }
-
-    if (w.shipStatus != kShipDestroyed) {
-      handleKeys(ctx);
-      drawStatusLine(ctx);
-    }
-    updateEffects(ctx);
-    updateShots(ctx);
-    updateRocks(ctx);
-    moveShip(ctx);
-
-    if (ctx.observer) ctx.observer->frameEnds(ctx, shipPrevX, shipPrevY);
+    runFrame(ctx, shipPrevX, shipPrevY);
     waitForClock(ctx, frameDeadline);
   }
 }

@@ -11,9 +11,25 @@ namespace vs {
 
 using Real = long double;
 
+// The nearest integer, halves to even. This is std::nearbyint in the default
+// rounding mode; std::rint gives the very same value (it only also raises
+// the inexact flag, which nothing reads) and compiles to one instruction,
+// where nearbyint is a library call that saves and restores the floating-
+// point environment, some fifteen times slower. Every pixel coordinate and
+// every stored real goes through here, so it sets the pace of drawing.
+inline Real nearestInteger(Real v) { return std::rint(v); }
+
+// A whole number as an int64_t. Below 2^53 in size it goes exactly through
+// a double, which spares the switch of the x87 rounding mode (a pipeline
+// stall) that converting the extended real directly costs.
+inline int64_t wholeToInt64(Real whole) {
+  if (std::fabs(whole) < 9007199254740992.0L) return static_cast<int64_t>(static_cast<double>(whole));
+  return static_cast<int64_t>(whole);
+}
+
 // Nearest integer, halves to even, wrapped to 16 bits.
 inline int16_t toInt16(Real v) {
-  return static_cast<int16_t>(static_cast<int64_t>(std::nearbyint(v)));
+  return static_cast<int16_t>(wholeToInt64(nearestInteger(v)));
 }
 // 16-bit wrapping arithmetic.
 inline int16_t add16(int a, int b) { return static_cast<int16_t>(a + b); }

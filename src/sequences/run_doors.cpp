@@ -15,7 +15,9 @@ namespace vs {
 
 namespace {
 
-void setPlayViewport(DisplayState& d) { setViewport(d, 15, 25, 635, 465, std::nullopt, 9); }
+void setPlayViewport(DisplayState& d) {
+  setViewport(d, 15, 25, 635, 465, std::nullopt, 9);
+}
 
 void drawShip(Context& ctx) {
   WorldState& w = ctx.world;

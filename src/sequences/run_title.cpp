@@ -37,7 +37,8 @@ void burnFlame(Context& ctx) {
         const Real sampledX = x + static_cast<Real>(randomUnit(ctx)) * 2 - 1;
         const int a = getPixel(d, static_cast<double>(sampledX), y);
         const int b = getPixel(d, x, y + 1);
-        const Real cooled = static_cast<Real>(a + b) / 2.0L - static_cast<Real>(randomUnit(ctx)) * 2;
+        const Real cooled =
+            static_cast<Real>(a + b) / 2.0L - static_cast<Real>(randomUnit(ctx)) * 2;
         int v = toInt16(cooled);
         if (v < 64) v = 64;
         pokeFrameBuffer(d, x + 320 * y, v);

@@ -55,10 +55,16 @@ struct Colour {
 Colour mix(Colour a, Colour b, double t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
-Colour scaled(Colour c, double k) { return {c.r * k, c.g * k, c.b * k}; }
-Colour plus(Colour a, Colour b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
+Colour scaled(Colour c, double k) {
+  return {c.r * k, c.g * k, c.b * k};
+}
+Colour plus(Colour a, Colour b) {
+  return {a.r + b.r, a.g + b.g, a.b + b.b};
+}
 
-double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+double clamp01(double v) {
+  return std::clamp(v, 0.0, 1.0);
+}
 double smoothstep(double e0, double e1, double x) {
   const double t = clamp01((x - e0) / (e1 - e0));
   return t * t * (3 - 2 * t);
@@ -155,13 +161,14 @@ std::vector<Glyph> nameGlyphs() {
   const Glyph i{0.0, {{{0, 0}, {0, 1}}}};
   Glyph d{0.6, {{{0.25, 0}, {0, 0}, {0, 1}, {0.25, 1}}}};
   d.strokes.push_back(superellipseArc(0.25, 0.5, 0.35, 0.5, -kPi / 2, kPi / 2));
-  const Glyph s{0.58, {spline({{0.56, 0.13},
-                               {0.29, 0},
-                               {0.03, 0.24},
-                               {0.29, 0.5},
-                               {0.55, 0.76},
-                               {0.29, 1},
-                               {0.01, 0.87}})}};
+  const Glyph s{0.58,
+                {spline({{0.56, 0.13},
+                         {0.29, 0},
+                         {0.03, 0.24},
+                         {0.29, 0.5},
+                         {0.55, 0.76},
+                         {0.29, 1},
+                         {0.01, 0.87}})}};
   const Glyph k{0.58, {{{0, 0}, {0, 1}}, {{0.58, 0}, {0.03, 0.6}}, {{0.24, 0.37}, {0.6, 1}}}};
   const Glyph m{0.78, {{{0, 1}, {0, 0}, {0.39, 0.62}, {0.78, 0}, {0.78, 1}}}};
   const Glyph e{0.5, {{{0.5, 0}, {0, 0}, {0, 1}, {0.5, 1}}, {{0, 0.5}, {0.4, 0.5}}}};
@@ -276,8 +283,8 @@ void paintRock(Canvas& c, double cx, double cy, double radius, int seed) {
       if (!Canvas::inside(x, y)) continue;
       const double dx = x - cx, dy = y - cy;
       const double angle = std::atan2(dy, dx);
-      const double edge =
-          radius * (0.8 + 0.35 * valueNoise(std::cos(angle) * 1.6 + 5, std::sin(angle) * 1.6, seed));
+      const double edge = radius * (0.8 + 0.35 * valueNoise(std::cos(angle) * 1.6 + 5,
+                                                            std::sin(angle) * 1.6, seed));
       if (std::sqrt(dx * dx + dy * dy) > edge) continue;
       const double lit = clamp01(0.55 - (dx + dy) / (2.2 * edge) +
                                  0.25 * (valueNoise(x / 2.5, y / 2.5, seed + 1) - 0.5));
@@ -286,34 +293,72 @@ void paintRock(Canvas& c, double cx, double cy, double radius, int seed) {
   }
 }
 
-// A ship skimming to the left, its exhaust trailing to the right edge, its
-// back lit by the glow of the name above it.
+bool insidePolygon(const std::vector<std::pair<double, double>>& polygon, double x, double y) {
+  bool inside = false;
+  for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+    const auto [xi, yi] = polygon[i];
+    const auto [xj, yj] = polygon[j];
+    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+  }
+  return inside;
+}
+
+// A delta-winged ship seen from above, skimming to the left, its exhaust
+// trailing to the right edge and its upper edges lit by the name's glow.
 void paintShip(Canvas& c, double noseX, double noseY) {
-  constexpr double kLength = 34, kTail = 28, kHalf = 4.6, kFinSpan = 11;
-  for (int y = static_cast<int>(noseY) - 13; y <= noseY + 13; ++y) {
-    for (int x = static_cast<int>(noseX) - 1; x < kPictureWidth; ++x) {
-      const double dx = x + 0.5 - noseX, dy = y + 0.5 - noseY;
-      // Exhaust: a tapering flame behind the tail.
-      if (dx > kLength - 2) {
-        const double behind = dx - (kLength - 2);
-        const double spread = 1.3 + behind * 0.045;
-        const double heat = std::exp(-(dy * dy) / (spread * spread)) * std::exp(-behind / 40.0);
-        if (heat > 0.08) c.fix(x, y, heatIndex(heat));
+  using Polygon = std::vector<std::pair<double, double>>;
+  const Polygon wing = {{0, 0},  {40, -17}, {43, -16}, {35, -4},
+                        {40, 0}, {35, 4},   {43, 16},  {40, 17}};
+  const Polygon body = {{-2, 0}, {14, -3.2}, {44, -3}, {44, 3}, {14, 3.2}};
+  constexpr double kTail = 44;
+
+  // Exhaust of the two engines, behind the tail.
+  for (int y = static_cast<int>(noseY) - 8; y <= noseY + 8; ++y) {
+    for (int x = static_cast<int>(noseX + kTail); x < kPictureWidth; ++x) {
+      const double behind = x + 0.5 - noseX - kTail, dy = std::fabs(y + 0.5 - noseY);
+      const double spread = 1.0 + behind * 0.04;
+      double heat = 0;
+      for (double engine : {-1.8, 1.8}) {
+        heat = std::max(heat, std::exp(-std::pow((dy - std::fabs(engine)) / spread, 2)));
       }
-      // Hull: a long wedge widening to the tail; swept fins above and below.
-      const double hullHalf = std::min(kHalf, dx * kHalf / kTail);
-      const bool hull = dx >= 0 && dx <= kLength && std::fabs(dy) <= hullHalf;
-      const double finReach = (dx - 16) / (kLength - 16) * kFinSpan;
-      const bool fin = dx >= 16 && dx <= kLength - 1 && std::fabs(dy) <= finReach &&
-                       std::fabs(dy) > finReach - 7.5;
-      if (!hull && !fin) continue;
-      const double lit = clamp01(0.8 - dy / (hull ? 6.0 : 14.0));
-      c.paint(x, y, mix(Colour{2, 2, 8}, Colour{22, 22, 28}, lit));
-      const bool topEdge = dy < 0 && std::fabs(dy) > (hull ? hullHalf : finReach) - 1.0;
-      if (topEdge) c.fix(x, y, heatIndex(0.55 + 0.3 * (1 - dx / kLength)));
-      if (hull && std::fabs(dy) < 0.9 && dx > 15) c.fix(x, y, heatIndex(0.45));  // stripe
-      if (hull && dx > 8 && dx < 15 && dy > -2.6 && dy < 0.0) c.paint(x, y, Colour{18, 28, 28});
-      if (hull && dx > kLength - 1.5) c.fix(x, y, heatIndex(1.0));  // the engine's mouth
+      heat *= std::exp(-behind / 45.0);
+      if (heat > 0.08) c.fix(x, y, heatIndex(heat));
+    }
+  }
+
+  for (int y = static_cast<int>(noseY) - 19; y <= noseY + 19; ++y) {
+    for (int x = static_cast<int>(noseX) - 3; x <= noseX + kTail + 1; ++x) {
+      if (!Canvas::inside(x, y)) continue;
+      double wingCover = 0, bodyCover = 0;
+      constexpr int kSub = 4;
+      for (int sy = 0; sy < kSub; ++sy) {
+        for (int sx = 0; sx < kSub; ++sx) {
+          const double px = x + (sx + 0.5) / kSub - noseX, py = y + (sy + 0.5) / kSub - noseY;
+          if (insidePolygon(body, px, py)) {
+            bodyCover += 1;
+          } else if (insidePolygon(wing, px, py)) {
+            wingCover += 1;
+          }
+        }
+      }
+      const double cover = (wingCover + bodyCover) / (kSub * kSub);
+      if (cover == 0) continue;
+      const double dx = x + 0.5 - noseX, dy = y + 0.5 - noseY;
+      // Lit from above: the upper wing bright, the lower one in shade.
+      Colour hull = dy < 0 ? mix(Colour{10, 10, 16}, Colour{22, 22, 28}, clamp01(-dy / 14))
+                           : mix(Colour{8, 8, 16}, Colour{2, 2, 6}, clamp01(dy / 14));
+      if (bodyCover >= wingCover)
+        hull = mix(Colour{20, 20, 28}, Colour{8, 8, 16}, clamp01(dy / 3 + 0.5));
+      if (dx > 9 && dx < 21 && std::fabs(dy + 0.4) < 1.6 - std::fabs(dx - 15) / 8) {
+        hull = Colour{20, 28, 28};  // canopy
+      }
+      c.paint(x, y, mix(c.at(x, y), hull, cover));
+      // The leading edge of the upper wing and the engines glow.
+      const double edgeDistance = std::fabs(dy + dx * 17 / 40.0) / std::sqrt(1 + 17 * 17 / 1600.0);
+      if (dy < 0 && dx > 2 && dx < 40 && edgeDistance < 0.8) {
+        c.fix(x, y, heatIndex(0.75 - 0.35 * dx / 40));
+      }
+      if (dx > kTail - 1.5 && std::fabs(std::fabs(dy) - 1.8) < 1.0) c.fix(x, y, heatIndex(1.0));
     }
   }
 }
@@ -335,8 +380,8 @@ void paintName(Canvas& c) {
     for (const auto& stroke : g.strokes) {
       for (size_t k = 0; k + 1 < stroke.size(); ++k) {
         auto place = [&](std::pair<double, double> p) {
-          return std::pair<double, double>{penX + p.first * xScale + (1 - p.second) * slant * height,
-                                           top + p.second * height};
+          return std::pair<double, double>{
+              penX + p.first * xScale + (1 - p.second) * slant * height, top + p.second * height};
         };
         const auto a = place(stroke[k]), b = place(stroke[k + 1]);
         segments.push_back({a.first, a.second, b.first, b.second});
@@ -410,11 +455,12 @@ void drawTitleArt(PicturePixels& pixels) {
   paintRock(c, 300, 96, 5, 19);
   paintRock(c, 14, 12, 4, 23);
   paintRock(c, 262, 146, 6, 31);
-  paintShip(c, 196, 112);
+  paintShip(c, 176, 116);
   paintName(c);
   paintGlints(c);
 
-  static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  static constexpr int kBayer[4][4] = {
+      {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
   for (int y = 0; y < kPictureHeight; ++y) {
     for (int x = 0; x < kPictureWidth; ++x) {
       const size_t at = Canvas::index(x, y);

@@ -181,6 +181,11 @@ TEST_F(ModesTest, WithoutWindowRealsGoToTheNearestPixelHalvesToEven) {
   EXPECT_EQ(mapPoint(d, 2.5, 3.5).y, 4);
   EXPECT_EQ(mapPoint(d, -2.5, 0.6).x, -2);
   EXPECT_EQ(mapPoint(d, -2.5, 0.6).y, 1);
+  // Mapped from the real itself, not from its nearest single (101.5).
+  EXPECT_EQ(mapPoint(d, 101.4999999, 0).x, 101);
+  setPixel(d, 101.4999999, 0, 1);
+  EXPECT_EQ(d.pixelCursorX, 101);
+  EXPECT_EQ(d.logicalCursorX, 101.5f);
 }
 
 TEST_F(ModesTest, ViewportCornersInEitherOrder) {

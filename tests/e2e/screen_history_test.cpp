@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -55,11 +56,29 @@ struct RunRecord {
   uint64_t screens = 0;
 };
 
-// Runs the whole game in the folder of the title picture, hashing the screen
-// as each tick ends and once more at the end.
-RunRecord replay(int64_t startTickOfDay, const std::string& keyScript) {
-  HeadlessPlatform platform(startTickOfDay);
-  std::ifstream in(std::string(VS_TEST_DATA) + "/scripts/" + keyScript);
+// The tick of day a script was made for, from the "from HH:MM:SS.hh" of its
+// first line; noon when it names none.
+int64_t startTickOf(const std::string& path) {
+  std::ifstream in(path);
+  std::string first;
+  std::getline(in, first);
+  const size_t at = first.find("from ");
+  unsigned h, m, s, hh;
+  if (at == std::string::npos ||
+      std::sscanf(first.c_str() + at, "from %2u:%2u:%2u.%2u", &h, &m, &s, &hh) != 4) {
+    return tickOfDayForSeconds(12 * 3600.0);
+  }
+  const int64_t hundredths = ((int64_t{h} * 60 + m) * 60 + s) * 100 + hh;
+  return hundredths * kTimerHz / (100 * kCyclesPerTick);
+}
+
+// Runs the whole game of a key script, from the clock it was made for, in
+// the folder of the title picture, hashing the screen as each tick ends and
+// once more at the end.
+RunRecord replay(const std::string& keyScript) {
+  const std::string path = std::string(VS_TEST_DATA) + "/scripts/" + keyScript;
+  HeadlessPlatform platform(startTickOf(path));
+  std::ifstream in(path);
   std::string error;
   auto keys = readKeyScript(in, error);
   EXPECT_TRUE(keys) << keyScript << ": " << error;
@@ -82,24 +101,22 @@ RunRecord replay(int64_t startTickOfDay, const std::string& keyScript) {
 
 struct Case {
   const char* keys;
-  int64_t startTickOfDay;
   int64_t ticks;
   uint64_t screens;
 };
 
 TEST(ScreenHistory, EveryTickOfFixedRunsDrawsAsBefore) {
-  const int64_t noon = tickOfDayForSeconds(12 * 3600.0);
   const Case cases[] = {
       // Fifteen hits: splits, explosions, the bonus, the doors closing.
-      {"clear_level.keys", 772782, 852, 0},
+      {"clear_level.keys", 762, 0x17b02705f8d6e8d8},
       // Rocks drift into the ship until its energy is gone.
-      {"contacts_destroy_ship.keys", noon, 0, 0},
+      {"contacts_destroy_ship.keys", 5000, 0xebfa1a968a6ca480},
       // A shot, a thrust, then Esc.
-      {"esc_during_play.keys", noon, 0, 0},
+      {"esc_during_play.keys", 330, 0x5a54bdae7449ad81},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    const RunRecord r = replay(c.startTickOfDay, c.keys);
+    const RunRecord r = replay(c.keys);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.ticks, c.ticks);
     EXPECT_EQ(r.screens, c.screens) << "0x" << std::hex << r.screens;

@@ -26,7 +26,8 @@ class DoorRecorder : public Observer {
   explicit DoorRecorder(const HeadlessPlatform& p) : platform_(p) {}
   void doorsFrameEnds(const Context& ctx, const char* mode, int16_t left, int16_t right) override {
     const WorldState& w = ctx.world;
-    frames.push_back({mode, left, right, platform_.tick(), w.shipX, w.shipY, w.shipAngle, w.shotX[1]});
+    frames.push_back(
+        {mode, left, right, platform_.tick(), w.shipX, w.shipY, w.shipAngle, w.shotX[1]});
     if (onFrame) onFrame(ctx, frames.back());
   }
   std::vector<DoorFrame> frames;

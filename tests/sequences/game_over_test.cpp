@@ -53,11 +53,16 @@ TEST_F(GameOverTest, ResultLineStandsAtItsColumnForEveryScoreLength) {
     int column;
   };
   const std::vector<Case> cases = {
-      {0, false, "You got 0 points!", 12},           {7, false, "You got 7 points!", 12},
-      {45, false, "You got 45 points!", 12},         {450, false, "You got 450 points!", 11},
-      {1234, false, "You got 1234 points!", 10},     {10015, false, "You got 10015 points!", 10},
-      {0, true, "You died with 0 points!", 8},       {45, true, "You died with 45 points!", 8},
-      {450, true, "You died with 450 points!", 8},   {1234, true, "You died with 1234 points!", 7},
+      {0, false, "You got 0 points!", 12},
+      {7, false, "You got 7 points!", 12},
+      {45, false, "You got 45 points!", 12},
+      {450, false, "You got 450 points!", 11},
+      {1234, false, "You got 1234 points!", 10},
+      {10015, false, "You got 10015 points!", 10},
+      {0, true, "You died with 0 points!", 8},
+      {45, true, "You died with 45 points!", 8},
+      {450, true, "You died with 450 points!", 8},
+      {1234, true, "You died with 1234 points!", 7},
       {10015, true, "You died with 10015 points!", 6},
   };
   for (const Case& c : cases) {

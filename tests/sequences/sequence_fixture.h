@@ -48,7 +48,8 @@ class WorkingDirectory {
 inline void writeTitlePicture(const PicturePixels& pixels, const std::string& name = "vskim.vsk") {
   const std::vector<uint8_t> bytes = encodePictureFile(pixels);
   std::ofstream out(name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // The random generator run on a machine of its own, to follow the draws the
@@ -74,7 +75,9 @@ class ScratchGenerator {
 };
 
 // The colour the fire effects give a lit pixel for one random draw.
-inline int fireColourOf(float draw) { return static_cast<int>(std::nearbyint(draw * 20.0L + 105)); }
+inline int fireColourOf(float draw) {
+  return static_cast<int>(std::nearbyint(draw * 20.0L + 105));
+}
 
 // A copy of the frame buffer of the current mode.
 inline std::vector<uint8_t> frameCopy(const DisplayState& d) {

@@ -34,7 +34,8 @@ TEST(TitleArtTest, PaletteIsTheOneTheTitleShowsThePictureIn) {
   EXPECT_EQ(palette[0], defaults->palette[0]);
   for (int i = 1; i <= 63; ++i) EXPECT_EQ(palette[i], (Rgb6{63, static_cast<uint8_t>(i), 0})) << i;
   for (int j = 1; j <= 63; ++j) {
-    EXPECT_EQ(palette[63 + j], (Rgb6{static_cast<uint8_t>(j), static_cast<uint8_t>(std::max(0, j - 40)), 0}))
+    EXPECT_EQ(palette[63 + j],
+              (Rgb6{static_cast<uint8_t>(j), static_cast<uint8_t>(std::max(0, j - 40)), 0}))
         << j;
   }
   for (int i = 127; i < 256; ++i) EXPECT_EQ(palette[i], defaults->palette[i]) << i;

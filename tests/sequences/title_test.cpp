@@ -27,9 +27,8 @@ class PhaseRecorder : public Observer {
  public:
   explicit PhaseRecorder(const HeadlessPlatform& p) : platform_(p) {}
   void titlePhaseBegins(const Context& ctx, const char* phase) override {
-    records.push_back(
-        {phase, platform_.tick(), ctx.randomSeed, ctx.display.mode, frameCopy(ctx.display),
-         ctx.display.palette});
+    records.push_back({phase, platform_.tick(), ctx.randomSeed, ctx.display.mode,
+                       frameCopy(ctx.display), ctx.display.palette});
   }
   const PhaseRecord& at(const std::string& phase) const {
     for (const PhaseRecord& r : records) {
@@ -53,7 +52,8 @@ class TitleTest : public ::testing::Test {
     for (int y = 0; y < kPictureHeight; ++y) {
       for (int x = 0; x < kPictureWidth; ++x) {
         const bool flameArea = y >= 149 && y <= 178 && x >= 74 && x <= 241;
-        picture[y * kPictureWidth + x] = flameArea ? 0 : static_cast<uint8_t>(1 + (7 * x + 3 * y) % 250);
+        picture[y * kPictureWidth + x] =
+            flameArea ? 0 : static_cast<uint8_t>(1 + (7 * x + 3 * y) % 250);
       }
     }
   }
@@ -77,7 +77,7 @@ TEST_F(TitleTest, PhasesRunInOrderAndTheTitleEndsReadyForPlay) {
   std::vector<std::string> phases;
   for (const PhaseRecord& r : recorder.records) phases.push_back(r.phase);
   EXPECT_EQ(phases, (std::vector<std::string>{"picture", "sparkle", "flame", "scroll", "greyBox",
-                                               "banner"}));
+                                              "banner"}));
   EXPECT_TRUE(ctx.errorScreenArmed);
   EXPECT_EQ(ctx.display.mode, 12);
   EXPECT_EQ(ctx.display.textColour, 9);
@@ -123,8 +123,8 @@ TEST_F(TitleTest, PictureIsShownUnderBothRampsWithTheCreditLine) {
 
 TEST_F(TitleTest, SparkleRecoloursEveryLitPixelOfItsAreaAndOnlyThose) {
   // Lit picture pixels at the corners of the sparkle area and just outside it.
-  const std::vector<std::pair<int, int>> inside = {{75, 165}, {240, 165}, {75, 177}, {240, 177},
-                                                   {150, 166}};
+  const std::vector<std::pair<int, int>> inside = {
+      {75, 165}, {240, 165}, {75, 177}, {240, 177}, {150, 166}};
   const std::vector<std::pair<int, int>> outside = {{74, 165}, {241, 177}, {75, 164}, {240, 178}};
   for (auto [x, y] : inside) picture[y * kPictureWidth + x] = 200;
   for (auto [x, y] : outside) picture[y * kPictureWidth + x] = 77;
@@ -215,7 +215,8 @@ TEST_F(TitleTest, FlameRowCoolsEachPixelFromItsSampledNeighbourAndTheOneBelow) {
   // Left to right, each pixel reads one of its row's columns x - 1, x, x + 1
   // (the left one already redone) and the pixel below, both by their first
   // random draw, and cools by the second; never below 64.
-  std::vector<int> row(picture.begin() + 150 * kPictureWidth, picture.begin() + 151 * kPictureWidth);
+  std::vector<int> row(picture.begin() + 150 * kPictureWidth,
+                       picture.begin() + 151 * kPictureWidth);
   ScratchGenerator generator(recorder.at("flame").seed);
   for (int x = kFlameLeft; x <= kFlameRight; ++x) {
     const int sampled = static_cast<int>(std::nearbyint(x + generator.next() * 2.0L - 1));
@@ -228,7 +229,7 @@ TEST_F(TitleTest, FlameRowCoolsEachPixelFromItsSampledNeighbourAndTheOneBelow) {
     EXPECT_EQ(after[150 * kPictureWidth + x], row[x]) << x;
     EXPECT_EQ(after[151 * kPictureWidth + x], picture[151 * kPictureWidth + x]) << x;
   }
-  EXPECT_EQ(std::count(row.begin() + kFlameLeft, row.begin() + kFlameRight + 1, 64) > 0, true)
+  EXPECT_GT(std::count(row.begin() + kFlameLeft, row.begin() + kFlameRight + 1, 64), 0)
       << "the fixture should reach the floor of 64 somewhere";
 }
 
@@ -258,7 +259,8 @@ TEST_F(TitleTest, ScrollBlanksAllButTheBottomTextRowOneTickPerLine) {
 TEST_F(TitleTest, GreyBoxGrowsFromTheCentreUntilItFillsThePlayArea) {
   std::vector<uint8_t> growing;
   platform.setTickListener([&](int64_t) {
-    if (growing.empty() && !recorder.records.empty() && recorder.records.back().phase == "greyBox") {
+    if (growing.empty() && !recorder.records.empty() &&
+        recorder.records.back().phase == "greyBox") {
       growing = frameCopy(ctx.display);
     }
   });

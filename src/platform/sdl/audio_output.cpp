@@ -1,6 +1,7 @@
 #include "platform/sdl/audio_output.h"
 
 #include "platform/platform.h"
+#include "platform/sdl/quiet_standard_error.h"
 
 namespace vs {
 
@@ -12,6 +13,13 @@ int64_t cyclesOfSamples(int64_t samples) {
 
 }  // namespace
 
+bool AudioOutput::startSubsystem(std::string& failure) {
+  QuietStandardError quiet;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
+  failure = SDL_GetError();
+  return false;
+}
+
 std::unique_ptr<AudioOutput> AudioOutput::open(const GameClock& clock, std::string& failure) {
   std::unique_ptr<AudioOutput> out(new AudioOutput(clock, 0));
   SDL_AudioSpec want{};
@@ -22,7 +30,10 @@ std::unique_ptr<AudioOutput> AudioOutput::open(const GameClock& clock, std::stri
   want.callback = &AudioOutput::fill;
   want.userdata = out.get();
   SDL_AudioSpec have{};
-  out->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  {
+    QuietStandardError quiet;
+    out->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  }
   if (out->device_ == 0) {
     failure = SDL_GetError();
     return nullptr;
@@ -45,7 +56,7 @@ void AudioOutput::fill(void* self, Uint8* stream, int bytes) {
 }
 
 void AudioOutput::reaimIfDrifted() {
-  if (!synth_.idle()) return;
+  if (synth_.silentSamples() < kSilence) return;
   const int64_t lead = synth_.sampleAt(clock_.now()) - synth_.position();
   if (lead >= kMinLead && lead <= kMaxLead) return;
   synth_.setOrigin(clock_.now() - cyclesOfSamples(synth_.position() + kLead));

@@ -19,11 +19,15 @@ class AudioOutput {
   static constexpr int kBufferSamples = 256;
   // How far ahead of the sample being rendered a tone queued for "now" is
   // placed, in samples; the stream is re-aimed at this lead whenever it has
-  // drifted outside [kMinLead, kMaxLead] and nothing sounds.
+  // drifted outside [kMinLead, kMaxLead] after a silence of kSilence (so
+  // that tones following one another stay joined).
   static constexpr int64_t kLead = 2 * kBufferSamples;
   static constexpr int64_t kMinLead = kBufferSamples;
   static constexpr int64_t kMaxLead = 6 * kBufferSamples;
+  static constexpr int64_t kSilence = kSampleRate / 10;
 
+  // Starts SDL's audio subsystem; on failure `failure` holds the cause.
+  static bool startSubsystem(std::string& failure);
   // Opens the default sound device (SDL's audio subsystem must be up). On
   // failure returns null with the cause in `failure`.
   static std::unique_ptr<AudioOutput> open(const GameClock& clock, std::string& failure);

@@ -13,22 +13,22 @@ constexpr int kGlyphWidth = 8;
 constexpr int kGlyphHeight = 16;
 
 uint32_t argbOf(const Rgb6& c) {
-  return 0xFF000000u | static_cast<uint32_t>(widenComponent(c.r)) << 16 |
-         static_cast<uint32_t>(widenComponent(c.g)) << 8 | widenComponent(c.b);
+  return 0xFF000000u | static_cast<uint32_t>(eightBitComponent(c.r)) << 16 |
+         static_cast<uint32_t>(eightBitComponent(c.g)) << 8 | eightBitComponent(c.b);
 }
 
-void renderTextGrid(const DisplayState& d, uint32_t* out) {
+void renderTextRows(const DisplayState& d, int firstRow, int endRow, uint32_t* out) {
   const int width = kTextModeColumns * kGlyphWidth;
-  for (int row = 0; row < kTextModeRows; ++row) {
-    for (int column = 0; column < kTextModeColumns; ++column) {
+  for (int y = firstRow; y < endRow; ++y) {
+    const int row = y / kGlyphHeight;
+    const int glyphRow = y % kGlyphHeight;
+    uint32_t* p = out + static_cast<size_t>(y) * width;
+    for (int column = 0; column < kTextModeColumns; ++column, p += kGlyphWidth) {
       const TextCell& cell = d.textGrid[static_cast<size_t>(row * kTextModeColumns + column)];
       const uint32_t fg = argbOf(d.palette[cell.colour & 15]);
       const uint32_t bg = argbOf(d.palette[(cell.colour >> 4) & 7]);
-      const uint8_t* glyph = kGlyphs8x16[cell.ch];
-      for (int r = 0; r < kGlyphHeight; ++r) {
-        uint32_t* p = out + static_cast<size_t>(row * kGlyphHeight + r) * width + column * kGlyphWidth;
-        for (int c = 0; c < kGlyphWidth; ++c) p[c] = (glyph[r] & (0x80 >> c)) ? fg : bg;
-      }
+      const uint8_t bits = kGlyphs8x16[cell.ch][glyphRow];
+      for (int c = 0; c < kGlyphWidth; ++c) p[c] = (bits & (0x80 >> c)) ? fg : bg;
     }
   }
 }
@@ -41,15 +41,27 @@ PictureSize pictureSize(const DisplayState& d) {
 }
 
 void renderPicture(const DisplayState& d, uint32_t* out) {
+  renderPictureRows(d, 0, pictureSize(d).height, out);
+}
+
+void renderPictureRows(const DisplayState& d, int firstRow, int endRow, uint32_t* out) {
   if (d.mode == 0) {
-    renderTextGrid(d, out);
+    renderTextRows(d, firstRow, endRow, out);
     return;
   }
   std::array<uint32_t, 256> colours;
   for (size_t i = 0; i < colours.size(); ++i) colours[i] = argbOf(d.palette[i]);
-  const size_t count = static_cast<size_t>(d.width) * static_cast<size_t>(d.height);
+  const size_t from = static_cast<size_t>(firstRow) * d.width;
+  const size_t to = static_cast<size_t>(endRow) * d.width;
   const uint8_t* in = d.frameBuffer.data();
-  for (size_t i = 0; i < count; ++i) out[i] = colours[in[i]];
+  for (size_t i = from; i < to; ++i) out[i] = colours[in[i]];
+}
+
+void renderPictureSpan(const DisplayState& d, int row, int first, int end, uint32_t* out) {
+  const size_t base = static_cast<size_t>(row) * d.width;
+  const uint8_t* in = d.frameBuffer.data() + base;
+  uint32_t* to = out + base;
+  for (int x = first; x < end; ++x) to[x] = argbOf(d.palette[in[x]]);
 }
 
 PictureLayout layoutPicture(int outWidth, int outHeight, PictureSize source) {

@@ -10,7 +10,7 @@
 namespace vs {
 
 // A 6-bit palette component widened to 8 bits: 0 stays 0, 63 becomes 255.
-constexpr uint8_t widenComponent(uint8_t c) { return static_cast<uint8_t>(c * 4 + c / 16); }
+constexpr uint8_t eightBitComponent(uint8_t c) { return static_cast<uint8_t>(c * 4 + c / 16); }
 
 // Size in pixels of the picture of the current mode: 640x480 (mode 12),
 // 320x200 (mode 13) or 640x400 (the 80x25 text grid in cells of 8x16).
@@ -22,6 +22,11 @@ PictureSize pictureSize(const DisplayState& d);
 // Writes the picture of the current mode as 0xAARRGGBB pixels, row-major,
 // pictureSize(d).width * height of them.
 void renderPicture(const DisplayState& d, uint32_t* out);
+// The same for the picture's rows [firstRow, endRow) only, into their place
+// in `out` (which holds the whole picture).
+void renderPictureRows(const DisplayState& d, int firstRow, int endRow, uint32_t* out);
+// The same for the columns [first, end) of one row of a graphics mode.
+void renderPictureSpan(const DisplayState& d, int row, int first, int end, uint32_t* out);
 
 // Where the picture goes in an output of outWidth x outHeight pixels. The
 // picture always shows at 4:3, centred, the rest black. Either it is drawn

@@ -1,11 +1,13 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <string_view>
+#include <thread>
 
 #include "display/errors.h"
 #include "display/keyboard.h"
 #include "platform/sdl/key_translation.h"
+#include "platform/sdl/quiet_standard_error.h"
 
 namespace vs {
 
@@ -13,12 +15,18 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-// A present waits for the display's next refresh; a wait shorter than one
-// refresh leaves the picture for a later wait, unless it is this old.
-constexpr auto kRefresh = std::chrono::milliseconds(17);
+// A wait this short never presents: it is one tone waiting for the one
+// before, which must follow without a gap.
+constexpr auto kTooShortToPresent = std::chrono::milliseconds(4);
+// Through the renderer a present waits for the display's next refresh; a
+// wait much shorter than a refresh leaves the picture for a later wait,
+// unless the picture shown is this old.
+constexpr auto kShortOfARefresh = std::chrono::milliseconds(10);
 constexpr auto kOldestPicture = std::chrono::milliseconds(100);
 // The longest single sleep; the loop goes round and sleeps again.
 constexpr auto kLongestSleep = std::chrono::seconds(10);
+// Below this, a wait sleeps to its deadline without watching for events.
+constexpr auto kFinalStretch = std::chrono::milliseconds(2);
 
 bool isModifier(SDL_Scancode s) {
   return (s >= SDL_SCANCODE_LCTRL && s <= SDL_SCANCODE_RGUI) || s == SDL_SCANCODE_MODE ||
@@ -27,26 +35,45 @@ bool isModifier(SDL_Scancode s) {
 
 [[noreturn]] void closed() { throw ProgramExit{0, "closed"}; }
 
-}  // namespace
+// SDL falls back on drivers that show nothing when it finds no display;
+// those serve only when asked for by name (as the tests do).
+bool showsNothing(std::string_view driver) {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr && driver == asked) return false;
+  return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
 
-std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure, std::string& warning) {
-  SDL_SetHint(SDL_HINT_APP_NAME, "Voidskimmer");
+bool startVideo(std::string& failure) {
+  QuietStandardError quiet;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     failure = std::string("cannot open a window: ") + SDL_GetError();
-    return nullptr;
+    return false;
   }
+  if (showsNothing(SDL_GetCurrentVideoDriver())) {
+    SDL_Quit();
+    failure = "cannot open a window: no display found (DISPLAY and WAYLAND_DISPLAY are not set)";
+    if (SDL_getenv("DISPLAY") != nullptr || SDL_getenv("WAYLAND_DISPLAY") != nullptr) {
+      failure = "cannot open a window: the display named in DISPLAY or WAYLAND_DISPLAY cannot be reached";
+    }
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure, std::string& warning,
+                                                 Drawing drawing) {
+  SDL_SetHint(SDL_HINT_APP_NAME, "Voidskimmer");
+  if (!startVideo(failure)) return nullptr;
   std::unique_ptr<SdlPlatform> p(new SdlPlatform());  // from here on its destructor quits SDL
   std::string cause;
-  p->presenter_ = WindowPresenter::open(cause);
+  p->presenter_ = WindowPresenter::open(cause, drawing);
   if (p->presenter_ == nullptr) {
     failure = "cannot open a window: " + cause;
     return nullptr;
   }
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    cause = SDL_GetError();
-  } else {
-    p->audio_ = AudioOutput::open(p->clock_, cause);
-  }
+  if (AudioOutput::startSubsystem(cause)) p->audio_ = AudioOutput::open(p->clock_, cause);
   if (p->audio_ == nullptr) warning = "no sound device (" + cause + "), playing silently";
 
   for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
@@ -83,15 +110,15 @@ void SdlPlatform::stopTones() {
 
 void SdlPlatform::present() {
   presenter_->present(*display_);
-  static int dbgCount = 0; static auto dbgStart = Steady::now();
-  if (++dbgCount % 100 == 0) fprintf(stderr, "DBG presents %d in %.2f s\n", dbgCount, std::chrono::duration<double>(Steady::now() - dbgStart).count());
   lastPresent_ = Steady::now();
 }
 
 void SdlPlatform::presentIfDue(int64_t until) {
   if (display_ == nullptr || !presenter_->needsPresenting(*display_)) return;
   const auto t = Steady::now();
-  if (until == kForever || clock_.steadyAt(until) - t >= kRefresh || t - lastPresent_ >= kOldestPicture) {
+  const auto left = until == kForever ? Steady::duration::max() : clock_.steadyAt(until) - t;
+  if (left < kTooShortToPresent) return;
+  if (presenter_->drawsOnProcessor() || left >= kShortOfARefresh || t - lastPresent_ >= kOldestPicture) {
     present();
   }
 }
@@ -205,7 +232,12 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
     if (until != kForever) deadline = std::min(deadline, clock_.steadyAt(until));
     if (const auto repeat = repeater_.nextDue()) deadline = std::min(deadline, clock_.steadyAtNanos(*repeat));
     const auto left = deadline - Steady::now();
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    if (left <= kFinalStretch) {
+      // Event waits keep whole milliseconds; the last stretch is slept exactly.
+      std::this_thread::sleep_until(deadline);
+      continue;
+    }
+    const auto ms = std::chrono::floor<std::chrono::milliseconds>(left - kFinalStretch).count();
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, static_cast<int>(std::max<int64_t>(ms, 1))) != 0) handle(e);
   }

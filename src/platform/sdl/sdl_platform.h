@@ -22,8 +22,10 @@ class SdlPlatform : public Platform {
  public:
   // Opens the window and the sound device. Without a display it returns
   // null and `failure` names the cause; without a sound device it returns a
-  // silent platform and `warning` names the cause.
-  static std::unique_ptr<SdlPlatform> create(std::string& failure, std::string& warning);
+  // silent platform and `warning` names the cause. `drawing` chooses how the
+  // window is drawn (tests try both ways).
+  static std::unique_ptr<SdlPlatform> create(std::string& failure, std::string& warning,
+                                             Drawing drawing = Drawing::automatic);
   ~SdlPlatform() override;
   SdlPlatform(const SdlPlatform&) = delete;
   SdlPlatform& operator=(const SdlPlatform&) = delete;
@@ -38,6 +40,7 @@ class SdlPlatform : public Platform {
   // For tests: the window, and the cycle at which the sound stream's first
   // sample sounds (nullopt when silent).
   SDL_Window* window() const { return presenter_->window(); }
+  bool drawsOnProcessor() const { return presenter_->drawsOnProcessor(); }
   std::optional<int64_t> audioOriginCycle();
 
  private:

@@ -34,6 +34,7 @@ void ToneSynth::queue(int frequency, int64_t start, int64_t end) {
   std::erase_if(tones_, [&](const Tone& o) { return o.start >= t.start; });
   for (Tone& o : tones_) o.end = std::min(o.end, t.start);
   if (t.harmonics > 0) tones_.push_back(t);
+  lastEnd_ = t.end;
 }
 
 float ToneSynth::sampleOf(const Tone& t, int64_t n) const {

@@ -4,6 +4,7 @@
 // thread-safe: the audio output locks around it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,8 @@ class ToneSynth {
   void stop() { tones_.clear(); }
   // Nothing sounds or waits to sound from the next sample on.
   bool idle() const { return tones_.empty(); }
+  // Samples rendered since the last tone queued ended (0 while tones are due).
+  int64_t silentSamples() const { return idle() ? std::max<int64_t>(position_ - lastEnd_, 0) : 0; }
 
   // The next sample to be rendered.
   int64_t position() const { return position_; }
@@ -47,6 +50,7 @@ class ToneSynth {
   int sampleRate_;
   int64_t origin_ = 0;
   int64_t position_ = 0;
+  int64_t lastEnd_ = 0;
   std::vector<Tone> tones_;  // by start, not overlapping
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace vs {
 
@@ -18,9 +19,29 @@ int initialScale() {
   return std::max(1, std::min(usable.w / kBaseWidth, usable.h / kBaseHeight));
 }
 
+// Whether the renderer draws with a graphics card, and not with OpenGL
+// rasterised on the processor.
+bool rendersOnCard(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  if ((info.flags & SDL_RENDERER_ACCELERATED) == 0) return false;
+  const std::string_view name = info.name;
+  if (name.substr(0, 6) != "opengl") return true;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return true;
+  const unsigned char* text = getString(0x1F01);  // GL_RENDERER
+  if (text == nullptr) return true;
+  const std::string_view gl = reinterpret_cast<const char*>(text);
+  for (std::string_view soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+    if (gl.find(soft) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-std::unique_ptr<WindowPresenter> WindowPresenter::open(std::string& failure) {
+std::unique_ptr<WindowPresenter> WindowPresenter::open(std::string& failure, Drawing drawing) {
   std::unique_ptr<WindowPresenter> p(new WindowPresenter());
   const int scale = initialScale();
   p->window_ = SDL_CreateWindow("Voidskimmer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -31,19 +52,34 @@ std::unique_ptr<WindowPresenter> WindowPresenter::open(std::string& failure) {
     return nullptr;
   }
   SDL_SetWindowMinimumSize(p->window_, kBaseWidth / 4, kBaseHeight / 4);
-  p->renderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (p->renderer_ == nullptr) p->renderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (p->renderer_ == nullptr) p->renderer_ = SDL_CreateRenderer(p->window_, -1, 0);
-  if (p->renderer_ == nullptr) {
-    failure = SDL_GetError();
-    return nullptr;
+  if (!p->openRenderer(drawing)) {
+    // The window's own pixels, not a texture of some renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_GetWindowSurface(p->window_) == nullptr) {
+      failure = SDL_GetError();
+      return nullptr;
+    }
   }
-  p->targetsSupported_ = SDL_RenderTargetSupported(p->renderer_) == SDL_TRUE;
-  // Black until the game first waits.
-  SDL_SetRenderDrawColor(p->renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(p->renderer_);
-  SDL_RenderPresent(p->renderer_);
   return p;
+}
+
+bool WindowPresenter::openRenderer(Drawing drawing) {
+  if (drawing == Drawing::processor) return false;
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (renderer_ == nullptr && drawing == Drawing::renderer) {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+  }
+  if (renderer_ == nullptr) return false;
+  if (drawing == Drawing::automatic && !rendersOnCard(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    return false;
+  }
+  targetsSupported_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
+  return true;
 }
 
 WindowPresenter::~WindowPresenter() {
@@ -54,9 +90,9 @@ WindowPresenter::~WindowPresenter() {
 
 void WindowPresenter::dropTextures() {
   if (stage_ != nullptr) SDL_DestroyTexture(stage_);
-  if (picture_ != nullptr) SDL_DestroyTexture(picture_);
-  stage_ = picture_ = nullptr;
-  pictureSize_ = {};
+  if (pictureTexture_ != nullptr) SDL_DestroyTexture(pictureTexture_);
+  stage_ = pictureTexture_ = nullptr;
+  textureSize_ = {};
   stageWidth_ = stageHeight_ = 0;
   stale_ = true;
 }
@@ -67,14 +103,67 @@ bool WindowPresenter::needsPresenting(const DisplayState& d) const {
   return std::memcmp(d.frameBuffer.data(), shownPixels_.data(), shownPixels_.size()) != 0;
 }
 
+void WindowPresenter::noteChanges(const DisplayState& d, PictureSize size) {
+  const auto rows = static_cast<size_t>(size.height);
+  everything_ = stale_ || d.mode != shownMode_ || d.palette != shownPalette_;
+  const PictureScaler::Span whole{0, size.width};
+  changes_.assign(rows, everything_ ? whole : PictureScaler::Span{});
+  picture_.resize(rows * static_cast<size_t>(size.width));
+  if (d.mode == 0) {
+    constexpr size_t kRowCells = kTextModeColumns;
+    shownText_.resize(d.textGrid.size());
+    for (size_t r = 0; r < kTextModeRows; ++r) {
+      const TextCell* now = d.textGrid.data() + r * kRowCells;
+      TextCell* shown = shownText_.data() + r * kRowCells;
+      if (everything_ || std::memcmp(now, shown, sizeof(TextCell) * kRowCells) != 0) {
+        std::memcpy(shown, now, sizeof(TextCell) * kRowCells);
+        const int first = static_cast<int>(r) * 16;
+        std::fill_n(changes_.begin() + first, 16, whole);
+        renderPictureRows(d, first, first + 16, picture_.data());
+      }
+    }
+  } else {
+    const auto width = static_cast<size_t>(d.width);
+    shownPixels_.resize(rows * width);
+    for (size_t y = 0; y < rows; ++y) {
+      const uint8_t* now = d.frameBuffer.data() + y * width;
+      uint8_t* shown = shownPixels_.data() + y * width;
+      if (!everything_ && std::memcmp(now, shown, width) == 0) continue;
+      size_t first = 0, end = width;
+      if (!everything_) {
+        while (now[first] == shown[first]) ++first;
+        while (now[end - 1] == shown[end - 1]) --end;
+      }
+      std::memcpy(shown + first, now + first, end - first);
+      changes_[y] = {static_cast<int>(first), static_cast<int>(end)};
+      renderPictureSpan(d, static_cast<int>(y), static_cast<int>(first), static_cast<int>(end),
+                        picture_.data());
+    }
+  }
+  shownMode_ = d.mode;
+  shownPalette_ = d.palette;
+  stale_ = false;
+}
+
+void WindowPresenter::present(const DisplayState& d) {
+  const PictureSize size = pictureSize(d);
+  if (size.width <= 0 || size.height <= 0) return;
+  noteChanges(d, size);
+  if (renderer_ != nullptr) {
+    presentWithRenderer(size);
+  } else {
+    presentOnProcessor(size);
+  }
+}
+
 bool WindowPresenter::prepareTextures(PictureSize size, const PictureLayout& layout) {
-  if (picture_ == nullptr || size.width != pictureSize_.width || size.height != pictureSize_.height) {
-    if (picture_ != nullptr) SDL_DestroyTexture(picture_);
-    picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 size.width, size.height);
-    if (picture_ == nullptr) return false;
-    SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
-    pictureSize_ = size;
+  if (pictureTexture_ == nullptr || size.width != textureSize_.width || size.height != textureSize_.height) {
+    if (pictureTexture_ != nullptr) SDL_DestroyTexture(pictureTexture_);
+    pictureTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                        size.width, size.height);
+    if (pictureTexture_ == nullptr) return false;
+    SDL_SetTextureScaleMode(pictureTexture_, SDL_ScaleModeNearest);
+    textureSize_ = size;
   }
   const bool wantStage = targetsSupported_ && layout.stageWidth > 0;
   if (!wantStage || layout.stageWidth != stageWidth_ || layout.stageHeight != stageHeight_) {
@@ -94,50 +183,59 @@ bool WindowPresenter::prepareTextures(PictureSize size, const PictureLayout& lay
   return true;
 }
 
-void WindowPresenter::present(const DisplayState& d) {
-  const PictureSize size = pictureSize(d);
+void WindowPresenter::presentWithRenderer(PictureSize size) {
   int outWidth = 0, outHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
   const PictureLayout layout = layoutPicture(outWidth, outHeight, size);
   if (!prepareTextures(size, layout)) return;
-
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) != 0) return;
-  if (pitch == size.width * static_cast<int>(sizeof(uint32_t))) {
-    renderPicture(d, static_cast<uint32_t*>(pixels));
-  } else {
-    std::vector<uint32_t> rows(static_cast<size_t>(size.width) * size.height);
-    renderPicture(d, rows.data());
-    for (int y = 0; y < size.height; ++y) {
-      std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch,
-                  rows.data() + static_cast<size_t>(y) * size.width, size.width * sizeof(uint32_t));
-    }
-  }
-  SDL_UnlockTexture(picture_);
-
-  shownMode_ = d.mode;
-  shownPalette_ = d.palette;
-  if (d.mode == 0) {
-    shownText_.assign(d.textGrid.begin(), d.textGrid.end());
-  } else {
-    shownPixels_.assign(d.frameBuffer.begin(),
-                        d.frameBuffer.begin() + static_cast<ptrdiff_t>(d.width) * d.height);
-  }
-  stale_ = false;
+  SDL_UpdateTexture(pictureTexture_, nullptr, picture_.data(), size.width * static_cast<int>(sizeof(uint32_t)));
 
   SDL_SetRenderTarget(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   const SDL_Rect target{layout.x, layout.y, layout.width, layout.height};
   if (stage_ != nullptr && SDL_SetRenderTarget(renderer_, stage_) == 0) {
-    SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+    SDL_RenderCopy(renderer_, pictureTexture_, nullptr, nullptr);
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderCopy(renderer_, stage_, nullptr, &target);
   } else {
-    SDL_RenderCopy(renderer_, picture_, nullptr, &target);
+    SDL_RenderCopy(renderer_, pictureTexture_, nullptr, &target);
   }
   SDL_RenderPresent(renderer_);
+}
+
+void WindowPresenter::presentOnProcessor(PictureSize size) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  const bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0x00FF0000u &&
+                      surface->format->Gmask == 0x0000FF00u && surface->format->Bmask == 0x000000FFu;
+  bool everything = everything_;
+  if (scaler_.canvasWidth() != surface->w || scaler_.canvasHeight() != surface->h ||
+      scaler_.source().width != size.width || scaler_.source().height != size.height) {
+    scaler_.configure(surface->w, surface->h, size);
+    everything = true;
+  }
+  SDL_Surface* canvas = surface;
+  SDL_Surface* converted = nullptr;
+  if (!direct) {
+    converted = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (converted == nullptr) return;
+    canvas = converted;
+    everything = true;
+  }
+  bands_.clear();
+  if (SDL_MUSTLOCK(canvas)) SDL_LockSurface(canvas);
+  scaler_.draw(picture_.data(), changes_, everything, static_cast<uint32_t*>(canvas->pixels),
+               canvas->pitch / 4, bands_);
+  if (SDL_MUSTLOCK(canvas)) SDL_UnlockSurface(canvas);
+  if (converted != nullptr) {
+    SDL_BlitSurface(converted, nullptr, surface, nullptr);
+    SDL_FreeSurface(converted);
+  }
+  if (bands_.empty()) return;
+  rects_.clear();
+  for (const PictureScaler::Band& b : bands_) rects_.push_back({0, b.firstRow, surface->w, b.endRow - b.firstRow});
+  SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
 }
 
 void WindowPresenter::toggleFullscreen() {

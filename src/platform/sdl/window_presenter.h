@@ -1,5 +1,8 @@
 // The player's window: a resizable window titled "Voidskimmer" that shows the
-// screen at 4:3, letterboxed in black, presented with vsync.
+// screen at 4:3, letterboxed in black. With a graphics card it draws through
+// SDL's renderer and presents with vsync; without one (a software renderer
+// only) it scales on the processor into the window's own pixels, and redraws
+// only the rows that changed.
 #pragma once
 
 #include <SDL.h>
@@ -12,15 +15,18 @@
 
 #include "display/display_state.h"
 #include "platform/sdl/picture.h"
+#include "platform/sdl/picture_scaler.h"
 
 namespace vs {
+
+enum class Drawing { automatic, renderer, processor };
 
 class WindowPresenter {
  public:
   // Opens the window at the largest whole multiple of 640x480 that fits the
   // desktop's usable area (at least 1x). SDL's video subsystem must be up.
   // On failure returns null with the cause in `failure`.
-  static std::unique_ptr<WindowPresenter> open(std::string& failure);
+  static std::unique_ptr<WindowPresenter> open(std::string& failure, Drawing drawing = Drawing::automatic);
   ~WindowPresenter();
   WindowPresenter(const WindowPresenter&) = delete;
   WindowPresenter& operator=(const WindowPresenter&) = delete;
@@ -30,32 +36,47 @@ class WindowPresenter {
   bool needsPresenting(const DisplayState& d) const;
   // Draws the screen into the window and presents it.
   void present(const DisplayState& d);
-  // The window was exposed, resized or its renderer reset: draw again.
+  // The window was exposed, resized or its renderer reset: draw it whole.
   void invalidate() { stale_ = true; }
   void dropTextures();  // after the renderer lost them
 
   void toggleFullscreen();
-  Uint32 windowId() const { return SDL_GetWindowID(window_); }
   SDL_Window* window() const { return window_; }
+  bool drawsOnProcessor() const { return renderer_ == nullptr; }
 
  private:
   WindowPresenter() = default;
+  bool openRenderer(Drawing drawing);
+  void noteChanges(const DisplayState& d, PictureSize size);
+  void presentWithRenderer(PictureSize size);
+  void presentOnProcessor(PictureSize size);
   bool prepareTextures(PictureSize size, const PictureLayout& layout);
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* picture_ = nullptr;  // the screen at its own size, nearest-neighbour
-  SDL_Texture* stage_ = nullptr;    // the picture enlarged by whole factors, linear
-  PictureSize pictureSize_{};
-  int stageWidth_ = 0, stageHeight_ = 0;
-  bool targetsSupported_ = false;
 
-  // What the window shows: mode, palette and frame buffer or text grid.
+  // What the window shows: mode, palette and frame buffer or text grid, and
+  // the picture made of them.
   bool stale_ = true;
   int shownMode_ = -1;
   std::array<Rgb6, 256> shownPalette_{};
   std::vector<uint8_t> shownPixels_;
   std::vector<TextCell> shownText_;
+  std::vector<uint32_t> picture_;
+  std::vector<PictureScaler::Span> changes_;  // one a picture row, for this present
+  bool everything_ = true;            // this present draws the whole window
+
+  // Drawing through the renderer.
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* pictureTexture_ = nullptr;  // the picture at its own size, nearest-neighbour
+  SDL_Texture* stage_ = nullptr;           // enlarged by whole factors, drawn linear
+  PictureSize textureSize_{};
+  int stageWidth_ = 0, stageHeight_ = 0;
+  bool targetsSupported_ = false;
+
+  // Drawing on the processor.
+  PictureScaler scaler_;
+  std::vector<PictureScaler::Band> bands_;
+  std::vector<SDL_Rect> rects_;
 
   // Windowed size and place, restored when leaving fullscreen.
   int windowedX_ = 0, windowedY_ = 0, windowedWidth_ = 0, windowedHeight_ = 0;

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Idle CPU of the game in its window: runs the real executable on a private
+# X server (Xvfb) and prints the CPU time it uses over the wall time, at the
+# banner's key wait and during play (18.2 frames a second). Targets: at most
+# 1% of one core at a waiting screen, at most 3% during play.
+#
+# usage: bench/idle_cpu.sh [BUILD_DIR] [SECONDS]   (default: build, 30)
+# Needs Xvfb, xdotool and ImageMagick's import. A benchmark, not a test: it
+# prints numbers and fails only when it cannot measure.
+set -euo pipefail
+
+build=$(readlink -f "${1:-build}")
+seconds=${2:-30}
+game="$build/voidskimmer"
+picture="$build/vskim.vsk"
+for tool in Xvfb xdotool import; do
+  command -v "$tool" >/dev/null || { echo "idle_cpu: $tool is not installed" >&2; exit 2; }
+done
+[[ -x "$game" && -f "$picture" ]] || { echo "idle_cpu: build $game and $picture first" >&2; exit 2; }
+
+work=$(mktemp -d)
+xvfb_pid=""
+game_pid=""
+cleanup() {
+  [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cp "$picture" "$work/vskim.vsk"
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+
+ticks_per_second=$(getconf CLK_TCK)
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+now() { date +%s.%N; }
+percent() { awk -v t="$1" -v w="$2" -v hz="$ticks_per_second" 'BEGIN { printf "%.2f", 100 * t / hz / w }'; }
+
+# Starts the game and waits for its window and the banner's key wait (the
+# title runs about ten seconds).
+start_game() {
+  (cd "$work" && SDL_AUDIODRIVER=dummy exec "$game" >"$work/game.log" 2>&1) &
+  game_pid=$!
+  window=""
+  for _ in $(seq 100); do
+    window=$(xdotool search --name '^Voidskimmer$' 2>/dev/null | head -n1 || true)
+    [[ -n "$window" ]] && break
+    sleep 0.1
+  done
+  [[ -n "$window" ]] || { echo "idle_cpu: no window" >&2; exit 1; }
+  sleep 14
+}
+stop_game() {
+  kill "$game_pid" 2>/dev/null || true
+  wait "$game_pid" 2>/dev/null || true
+  game_pid=""
+}
+press() {
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  xdotool key --clearmodifiers "$1"
+}
+# Whether play is on: the play area's light blue frame at the left edge
+# (picture pixel 14,240, twice as large in the window at 0,32).
+in_play() {
+  local colour
+  colour=$(import -window root -crop 1x1+29+513 -depth 8 txt:- 2>/dev/null | tail -n1)
+  [[ "$colour" == *"#5555FF"* ]]
+}
+
+# The waiting screen.
+start_game
+t0=$(cpu_ticks "$game_pid"); w0=$(now)
+sleep "$seconds"
+t1=$(cpu_ticks "$game_pid"); w1=$(now)
+waiting=$(percent $((t1 - t0)) "$(awk -v a="$w0" -v b="$w1" 'BEGIN { print b - a }')")
+
+# Play, in as many games as it takes to see $seconds of it (the ship, left
+# alone, does not last long among the rocks).
+play_ticks=0
+play_wall=0
+games=0
+while awk -v p="$play_wall" -v s="$seconds" 'BEGIN { exit !(p < s) }'; do
+  [[ $games -ge 20 ]] && { echo "idle_cpu: play did not last in 20 games" >&2; exit 1; }
+  [[ -n "$game_pid" ]] || start_game
+  games=$((games + 1))
+  press space
+  sleep 5  # the doors open
+  while in_play && awk -v p="$play_wall" -v s="$seconds" 'BEGIN { exit !(p < s) }'; do
+    t0=$(cpu_ticks "$game_pid"); w0=$(now)
+    sleep 1
+    t1=$(cpu_ticks "$game_pid"); w1=$(now)
+    in_play || break  # the slice ended on the closing screen: left out
+    play_ticks=$((play_ticks + t1 - t0))
+    play_wall=$(awk -v p="$play_wall" -v a="$w0" -v b="$w1" 'BEGIN { print p + b - a }')
+  done
+  stop_game
+done
+playing=$(percent "$play_ticks" "$play_wall")
+
+echo "waiting screen: ${waiting}% of one core over ${seconds} s (target: at most 1%)"
+echo "play:           ${playing}% of one core over $(printf '%.0f' "$play_wall") s in $games game(s) (target: at most 3%)"

@@ -1,0 +1,205 @@
+// voidskimmer-bench: runs the benchmarks, then prints each figure against
+// the clock tick a frame must fit in and against its target.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+
+namespace vs::bench {
+namespace {
+
+struct Result {
+  double seconds = 0;  // real (or manual) time of one iteration
+  std::map<std::string, double> counters;
+};
+
+// Keeps every benchmark's figure (the median of the repetitions when there
+// are several) while the console shows the usual table.
+class CollectingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Aggregate && !median) continue;
+      const std::string& name = run.run_name.function_name;
+      if (!median && medians_.count(name) != 0) continue;
+      if (median) medians_[name] = true;
+      Result& r = results[name];
+      r.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      r.counters.clear();
+      for (const auto& [key, counter] : run.counters) r.counters[key] = counter.value;
+    }
+  }
+  std::map<std::string, Result> results;
+
+ private:
+  std::map<std::string, bool> medians_;
+};
+
+std::string duration(double seconds) {
+  char buf[32];
+  if (seconds < 1e-6) {
+    std::snprintf(buf, sizeof buf, "%.1f ns", seconds * 1e9);
+  } else if (seconds < 1e-3) {
+    std::snprintf(buf, sizeof buf, "%.1f µs", seconds * 1e6);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.2f ms", seconds * 1e3);
+  }
+  return buf;
+}
+
+std::string ofTick(double seconds) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.3g%% of a tick", 100 * seconds / kTickSeconds);
+  return buf;
+}
+
+std::string againstTarget(double seconds, double target) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "; %.0f%% of the %s target: %s", 100 * seconds / target,
+                duration(target).c_str(), seconds <= target ? "met" : "MISSED");
+  return buf;
+}
+
+class Summary {
+ public:
+  explicit Summary(const std::map<std::string, Result>& r) : results_(r) {}
+
+  const Result* find(const char* name) const {
+    auto it = results_.find(name);
+    return it == results_.end() ? nullptr : &it->second;
+  }
+
+  // A time against the tick, and against a target when there is one.
+  void time(const char* name, const char* label, double target = 0) const {
+    const Result* r = find(name);
+    if (r == nullptr) return;
+    std::printf("  %-34s %10s = %s%s\n", label, duration(r->seconds).c_str(),
+                ofTick(r->seconds).c_str(),
+                target > 0 ? againstTarget(r->seconds, target).c_str() : "");
+  }
+
+  // The busiest frame, by the median of its frames.
+  double frame(const char* name, double target) const {
+    const Result* r = find(name);
+    if (r == nullptr) return 0;
+    const double median = r->counters.at("median_us") * 1e-6;
+    const double p99 = r->counters.at("p99_us") * 1e-6;
+    std::printf("  %-34s %10s = %s (99th percentile %s)%s\n", "frame of play, busiest (median)",
+                duration(median).c_str(), ofTick(median).c_str(), duration(p99).c_str(),
+                againstTarget(median, target).c_str());
+    return median;
+  }
+
+  // A primitive per call, and what its calls in the busiest frame cost.
+  void share(const char* name, const char* label, int perFrame, double frameSeconds) const {
+    const Result* r = find(name);
+    if (r == nullptr) return;
+    const double inFrame = r->seconds * perFrame;
+    std::printf("  %-34s %10s x %3d a frame = %9s", label, duration(r->seconds).c_str(), perFrame,
+                duration(inFrame).c_str());
+    if (frameSeconds > 0) std::printf(" = %5.1f%% of the frame", 100 * inFrame / frameSeconds);
+    std::printf("\n");
+  }
+
+  // Ticks of a whole game per second of running.
+  void rate(const char* name, const char* label, double target = 0) const {
+    const Result* r = find(name);
+    if (r == nullptr) return;
+    const double ticks = r->counters.at("ticks");
+    const double perSecond = ticks / r->seconds;
+    std::printf("  %-34s %8.0f ticks/s (%.0f ticks in %s, %.0fx real time)", label, perSecond,
+                ticks, duration(r->seconds).c_str(), perSecond * kTickSeconds);
+    if (target > 0) {
+      std::printf("; %.0f%% of the %.0f ticks/s target: %s", 100 * perSecond / target, target,
+                  perSecond >= target ? "met" : "MISSED");
+    }
+    std::printf("\n");
+  }
+
+ private:
+  const std::map<std::string, Result>& results_;
+};
+
+void printSummary(const std::map<std::string, Result>& results) {
+  const Summary s(results);
+  std::printf("\nVoidskimmer performance (a tick is 65536/1193182 s = %.3f ms)\n",
+              kTickSeconds * 1e3);
+
+  std::printf("\nFrame of play, without its wait for the clock\n");
+  const double frame = s.frame("frame/busiest", 50e-6);
+
+  std::printf("\nPrimitives, per call, and their calls in that frame\n");
+  // 70 stars erased and drawn, 10 rocks, the ship, 10 shots erased and drawn.
+  s.share("primitive/setPixel", "setPixel", 140 + 10 + 1 + 20, frame);
+  s.share("primitive/star", "star (pixel and circle)", 140, frame);
+  s.share("primitive/rock large", "large rock, turtle and fill", 5, frame);
+  s.share("primitive/rock small", "small rock, turtle and fill", 5, frame);
+  s.share("primitive/ship", "ship, turtle and fills", 1, frame);
+  s.share("primitive/fillBox large rock square", "fillBox, large rock's square", 5, frame);
+  s.share("primitive/fillBox small rock square", "fillBox, small rock's square", 5, frame);
+  s.share("primitive/printText status line", "printText, status line's texts", 1, frame);
+  s.share("primitive/drawStatusLine", "drawStatusLine, whole", 1, frame);
+  std::printf(
+      "  (setPixel is also inside the star, rock and ship figures; the status line's\n"
+      "  texts inside drawStatusLine)\n");
+
+  std::printf("\nTitle and closing screen, without their pacing waits\n");
+  s.time("title/sparkle", "sparkle");
+  s.time("title/flame 2001 rows", "flame, 2001 rows", 10e-3);
+  s.time("title/scroll 25 lines", "scroll, 25 lines");
+  s.time("title/grey box 103 boxes", "grey box, 103 boxes");
+  s.time("title/game-over glow", "game-over glow");
+
+  std::printf("\nPresenting\n");
+  s.time("present/640x480 through the palette", "640x480 through the palette", 0.5e-3);
+
+  std::printf("\nHeadless runner, a whole scripted game\n");
+  s.rate("runner/whole game", "no options", 20000);
+  s.rate("runner/whole game --trace", "--trace");
+  s.rate("runner/whole game --dump", "--dump");
+  s.rate("runner/whole game --trace --dump", "--trace --dump");
+}
+
+bool hasFlag(int argc, char** argv, const char* flag) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+}  // namespace vs::bench
+
+int main(int argc, char** argv) {
+  // Three repetitions, their median reported, unless told otherwise.
+  std::vector<char*> args(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=3";
+  std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
+  if (!vs::bench::hasFlag(argc, argv, "--benchmark_repetitions")) {
+    args.push_back(repetitions.data());
+    args.push_back(aggregatesOnly.data());
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
+
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::string folder = vs::bench::enterPictureFolder();
+  vs::bench::CollectingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::filesystem::current_path(before);
+  std::filesystem::remove_all(folder);
+
+  vs::bench::printSummary(reporter.results);
+  return 0;
+}

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Builds what the figures need (Release, in build/ or $VS_BUILD_DIR) and
+# prints every performance figure of the game against its budget: a frame of
+# play, its primitives, the title's effects, presenting, the headless
+# runner's speed, the window's idle CPU and the memory of both.
+#
+#   bench/run.sh                                  everything
+#   bench/run.sh --benchmark_filter=frame         only some benchmarks (no idle CPU, no memory)
+#   VS_BENCH_QUICK=1 bench/run.sh                 one repetition each, shorter runs
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+build="${VS_BUILD_DIR:-build}"
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+
+echo "Building (Release) in $build ..."
+mkdir -p "$build"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release > "$build/bench-configure.log" 2>&1 || {
+  cat "$build/bench-configure.log"
+  echo "Configuring failed: scripts/setup.sh installs what the build needs." >&2
+  exit 1
+}
+targets=(voidskimmer-bench voidskimmer-replay title_picture)
+if [ -f tools/voidskimmer_main.cpp ]; then targets+=(voidskimmer); fi
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" > "$build/bench-build.log" 2>&1 || {
+  tail -40 "$build/bench-build.log"
+  exit 1
+}
+if [ ! -x "$build/bench/voidskimmer-bench" ]; then
+  echo "voidskimmer-bench was not built (is Google Benchmark installed? scripts/setup.sh)" >&2
+  exit 1
+fi
+
+# The benchmarks: the full table goes to a file, the summary to the screen.
+bench_args=("$@")
+if [ -n "${VS_BENCH_QUICK:-}" ]; then
+  bench_args=(--benchmark_repetitions=1 --benchmark_min_time=0.1 "${bench_args[@]}")
+fi
+table="$build/bench-table.txt"
+echo "Running the benchmarks (the full table: $table) ..."
+"$build/bench/voidskimmer-bench" --benchmark_color=false "${bench_args[@]}" > "$table" 2>&1 || {
+  cat "$table"
+  exit 1
+}
+sed -n '/^Voidskimmer performance/,$p' "$table"
+for arg in "$@"; do
+  case "$arg" in --benchmark_filter=*) exit 0 ;; esac
+done
+
+# The window's idle CPU, measured by its own script.
+echo
+echo "Idle CPU of the window"
+if [ -f bench/idle_cpu.sh ]; then
+  VS_BUILD_DIR="$build" bash bench/idle_cpu.sh 2>&1 | sed 's/^/  /' || echo "  (bench/idle_cpu.sh failed)"
+else
+  echo "  not measured: bench/idle_cpu.sh is not there"
+fi
+
+echo
+echo "Memory (peak resident set size)"
+keys="$root/tests/data/scripts/clear_level.keys"
+clock="$(head -1 "$keys" | sed -n 's/.*from \([0-9:.]\{11\}\).*/\1/p')"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+cp "$build/vskim.vsk" "$scratch/"
+
+# The headless runner over the same whole game, with each option.
+runner_peak() {
+  local label="$1"
+  shift
+  (cd "$scratch" && /usr/bin/time -f '%M' -o "$scratch/peak" \
+    "$build/voidskimmer-replay" --keys "$keys" ${clock:+--clock "$clock"} "$@" > /dev/null)
+  printf '  %-40s %6.1f MB\n' "headless runner, whole game$label" "$(awk '{print $1 / 1024}' "$scratch/peak")"
+}
+if [ -x /usr/bin/time ]; then
+  runner_peak ""
+  runner_peak " --trace" --trace trace.jsonl
+  runner_peak " --dump" --dump dump
+else
+  echo "  headless runner: not measured (needs /usr/bin/time)"
+fi
+
+# The window in play, on a private X server: Enter cuts the flame short, a
+# key opens the doors, a few shots in play, then the high-water mark of the
+# resident size is read; Esc and Enter end the game.
+window_peak() {
+  local game="$build/voidskimmer"
+  if [ ! -x "$game" ] || ! command -v Xvfb > /dev/null || ! command -v xdotool > /dev/null; then
+    echo "  window: not measured (needs the window build, Xvfb and xdotool)"
+    return
+  fi
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$scratch/display" 2> /dev/null &
+  local xvfb=$!
+  local n=0
+  while [ ! -s "$scratch/display" ] && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
+  local display=":$(head -1 "$scratch/display")"
+  (cd "$scratch" && DISPLAY="$display" SDL_AUDIODRIVER=dummy exec "$game" > "$scratch/game.log" 2>&1) &
+  local game_pid=$!
+  local window=""
+  n=0
+  while [ -z "$window" ] && [ $n -lt 100 ]; do
+    window="$(DISPLAY="$display" xdotool search --name '^Voidskimmer$' 2> /dev/null | head -1 || true)"
+    sleep 0.1
+    n=$((n + 1))
+  done
+  if [ -z "$window" ]; then
+    echo "  window: not measured (the window did not open)"
+  else
+    press() {
+      DISPLAY="$display" xdotool windowfocus --sync "$window" > /dev/null 2>&1 || true
+      DISPLAY="$display" xdotool key --clearmodifiers "$@" > /dev/null 2>&1 || true
+    }
+    sleep 1
+    press Return  # the flame ends
+    sleep 6       # scroll, pause, grey box, banner
+    press space   # the doors open
+    sleep 5       # the doors, then play
+    for _ in 1 2 3 4 5; do press space Left; sleep 0.4; done
+    local status="/proc/$game_pid/status"
+    if [ -r "$status" ]; then
+      local hwm rss
+      hwm="$(awk '/^VmHWM/ {print $2}' "$status")"
+      rss="$(awk '/^VmRSS/ {print $2}' "$status")"
+      printf '  %-40s %6.1f MB (resident now %.1f MB)\n' "window in play (Xvfb, no sound device)" \
+        "$(echo "$hwm" | awk '{print $1 / 1024}')" "$(echo "$rss" | awk '{print $1 / 1024}')"
+    else
+      echo "  window: not measured (the game ended early; see its log)"
+      sed 's/^/    /' "$scratch/game.log"
+    fi
+    press Escape
+    sleep 1
+    press Return
+  fi
+  n=0
+  while kill -0 "$game_pid" 2> /dev/null && [ $n -lt 50 ]; do sleep 0.1; n=$((n + 1)); done
+  kill "$game_pid" 2> /dev/null || true
+  wait "$game_pid" 2> /dev/null || true
+  kill "$xvfb" 2> /dev/null || true
+  wait "$xvfb" 2> /dev/null || true
+}
+window_peak

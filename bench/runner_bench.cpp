@@ -1,0 +1,57 @@
+// The headless runner over a whole scripted game: title, doors, a level
+// cleared by fifteen hits, the doors closing and the closing screen.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
+
+#include "bench_support.h"
+
+namespace vs::bench {
+namespace {
+
+// The key script of a cleared level, played from the clock it was made for.
+std::string wholeGameArguments() {
+  const std::string script = std::string(VS_BENCH_DATA) + "/scripts/clear_level.keys";
+  std::ifstream in(script);
+  std::string first;
+  std::getline(in, first);
+  const size_t at = first.find("from ");
+  std::string clock;
+  if (at != std::string::npos) clock = " --clock " + first.substr(at + 5, 11);
+  return "--keys " + script + clock;
+}
+
+void wholeGame(benchmark::State& state, const char* extra) {
+  const std::string arguments = wholeGameArguments() + extra;
+  RunnerResult r;
+  for (auto _ : state) r = runReplay(arguments);
+  if (r.status != 0 || r.ticks <= 0) {
+    state.SkipWithError("the scripted game did not end on the closing screen");
+    return;
+  }
+  state.counters["ticks"] = static_cast<double>(r.ticks);
+}
+BENCHMARK_CAPTURE(wholeGame, plain, "")
+    ->Name("runner/whole game")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
+BENCHMARK_CAPTURE(wholeGame, trace, " --trace trace.jsonl")
+    ->Name("runner/whole game --trace")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
+BENCHMARK_CAPTURE(wholeGame, dump, " --dump dump")
+    ->Name("runner/whole game --dump")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK_CAPTURE(wholeGame, both, " --trace trace.jsonl --dump dump")
+    ->Name("runner/whole game --trace --dump")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+}  // namespace
+}  // namespace vs::bench

@@ -1,0 +1,254 @@
+// The window platform under SDL's dummy video driver and its disk audio
+// driver (which writes the samples to a file instead of a sound card).
+#include "platform/sdl/sdl_platform.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "display/errors.h"
+#include "display/graphics.h"
+#include "display/machine.h"
+#include "display/services.h"
+#include "signal_analysis.h"
+
+namespace vs {
+namespace {
+
+using testing::magnitudeAt;
+using testing::silent;
+using testing::strongestOf;
+
+constexpr double kRate = AudioOutput::kSampleRate;
+
+class SdlPlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    audioFile_ = std::filesystem::temp_directory_path() /
+                 ("vs-audio-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".raw");
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", audioFile_.c_str(), 1);
+    std::string failure, warning;
+    platform_ = SdlPlatform::create(failure, warning);
+    ASSERT_NE(platform_, nullptr) << failure;
+    ASSERT_EQ(warning, "");
+    machine_ = std::make_unique<Machine>(*platform_);
+  }
+  void TearDown() override {
+    machine_.reset();
+    platform_.reset();
+    std::filesystem::remove(audioFile_);
+  }
+
+  // Ends the platform (closing the audio file) and reads the samples.
+  std::vector<float> samplesWritten() {
+    machine_.reset();
+    platform_.reset();
+    std::ifstream in(audioFile_, std::ios::binary);
+    std::vector<float> s;
+    float v;
+    while (in.read(reinterpret_cast<char*>(&v), sizeof v)) s.push_back(v);
+    return s;
+  }
+  void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
+  void pushKey(SDL_Keycode key, uint16_t mod = 0, bool repeat = false) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = SDL_GetWindowID(platform_->window());
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    e.key.keysym.mod = mod;
+    push(e);
+  }
+  void pushText(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+    push(e);
+  }
+  std::string queued() {
+    std::string s;
+    while (!machine_->keys.empty()) s += machine_->keys.pop().text();
+    return s;
+  }
+
+  std::filesystem::path audioFile_;
+  std::unique_ptr<SdlPlatform> platform_;
+  std::unique_ptr<Machine> machine_;
+};
+
+TEST_F(SdlPlatformTest, OpensTheWindowTitledAndResizable) {
+  SDL_Window* w = platform_->window();
+  EXPECT_STREQ(SDL_GetWindowTitle(w), "Voidskimmer");
+  EXPECT_NE(SDL_GetWindowFlags(w) & SDL_WINDOW_RESIZABLE, 0u);
+  int width = 0, height = 0;
+  SDL_GetWindowSize(w, &width, &height);
+  // The dummy desktop is 1024x768: one whole 640x480 fits.
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+}
+
+TEST_F(SdlPlatformTest, KeysEnterTheQueueOnceEach) {
+  pushKey(SDLK_SPACE);
+  pushText(" ");  // the text a space types is not a second entry
+  pushKey(SDLK_m, KMOD_LSHIFT);
+  pushText("M");
+  pushKey(SDLK_m, KMOD_LSHIFT, true);  // the system's repeat and its text
+  pushText("M");
+  pushKey(SDLK_UP);
+  pushKey(SDLK_RETURN);
+  pushKey(SDLK_ESCAPE);
+  pushKey(SDLK_F1);
+  platform_->pollEvents();
+  EXPECT_EQ(queued(), std::string(" M\0H\r\x1b\0\x3b", 8));
+}
+
+TEST_F(SdlPlatformTest, FullscreenKeysToggleAndNeverReachTheGame) {
+  SDL_Window* w = platform_->window();
+  pushKey(SDLK_RETURN, KMOD_LALT);
+  platform_->pollEvents();
+  EXPECT_NE(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN, 0u);
+  pushKey(SDLK_F11);
+  platform_->pollEvents();
+  EXPECT_EQ(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN, 0u);
+  int width = 0, height = 0;
+  SDL_GetWindowSize(w, &width, &height);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+  EXPECT_TRUE(machine_->keys.empty());
+  EXPECT_EQ(machine_->keys.presses(), 0u);
+}
+
+TEST_F(SdlPlatformTest, HeldKeyRepeatsUntilFocusIsLost) {
+  pushKey(SDLK_RIGHT);
+  platform_->wait(platform_->now() + kTimerHz * 7 / 10, false);  // 0.7 s: two repeats due
+  const std::string held = queued();
+  ASSERT_GE(held.size(), 4u);
+  for (size_t i = 0; i < held.size(); i += 2) EXPECT_EQ(held.substr(i, 2), std::string("\0M", 2));
+
+  pushKey(SDLK_LEFT);
+  SDL_Event lost{};
+  lost.type = SDL_WINDOWEVENT;
+  lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  lost.window.windowID = SDL_GetWindowID(platform_->window());
+  push(lost);
+  platform_->wait(platform_->now() + kTimerHz * 7 / 10, false);
+  EXPECT_EQ(queued(), std::string("\0K", 2));
+}
+
+TEST_F(SdlPlatformTest, KeyPressEndsAWaitForKeys) {
+  pushKey(SDLK_a);
+  pushText("a");
+  platform_->wait(kForever, true);  // would never end without the key
+  EXPECT_EQ(queued(), "a");
+}
+
+TEST_F(SdlPlatformTest, ClosingTheWindowEndsTheProgram) {
+  for (bool waiting : {false, true}) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    try {
+      if (waiting) {
+        platform_->wait(kForever, false);
+      } else {
+        platform_->pollEvents();
+      }
+      ADD_FAILURE() << "no ProgramExit";
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.status, 0);
+      EXPECT_STREQ(e.screen, "closed");
+    }
+  }
+}
+
+TEST_F(SdlPlatformTest, WaitKeepsTheClockAndPresentsTheScreen) {
+  setScreenMode(machine_->display, 12);
+  machine_->display.frameBuffer[320 + 640 * 240] = 14;
+  const int64_t before = platform_->now();
+  platform_->wait(before + kCyclesPerTick, false);
+  EXPECT_GE(platform_->now(), before + kCyclesPerTick);
+  ASSERT_TRUE(platform_->drawsOnProcessor());  // the dummy driver has no renderer of its own
+  SDL_Surface* s = SDL_GetWindowSurface(platform_->window());
+  ASSERT_NE(s, nullptr);
+  const auto* px = static_cast<const uint32_t*>(s->pixels);
+  EXPECT_EQ(px[240 * s->pitch / 4 + 320] & 0xFFFFFF, 0xFFFF55u);
+  EXPECT_EQ(px[240 * s->pitch / 4 + 321] & 0xFFFFFF, 0u);
+}
+
+// A tone sounds at its frequency, on exactly the samples its cycles name.
+TEST_F(SdlPlatformTest, QueuedToneReachesTheAudioOutput) {
+  const std::optional<int64_t> origin = platform_->audioOriginCycle();
+  ASSERT_TRUE(origin.has_value());
+  const int64_t start = platform_->now() + kTimerHz / 10;
+  platform_->queueTone(1000, start, start + kTimerHz / 5);
+  platform_->queueTone(8000, start + kTimerHz / 5, start + kTimerHz * 2 / 5);
+  const int64_t o = *platform_->audioOriginCycle();
+  platform_->wait(start + kTimerHz / 2, false);
+  const std::vector<float> s = samplesWritten();
+  const auto sampleOf = [&](int64_t c) { return static_cast<size_t>((c - o) * 48000 / kTimerHz); };
+  const size_t a = sampleOf(start), b = sampleOf(start + kTimerHz / 5), e = sampleOf(start + kTimerHz * 2 / 5);
+  ASSERT_GT(s.size(), e + 100);
+  EXPECT_TRUE(silent(s, 0, a));
+  EXPECT_NE(s[a], 0.0f);
+  EXPECT_TRUE(silent(s, e, s.size()));
+  EXPECT_NEAR(magnitudeAt(s, a, b, 1000, kRate), 4 / std::numbers::pi * ToneSynth::kAmplitude / 2, 0.01);
+  // 8000 Hz: its third harmonic would sit at 24 kHz; nothing folds there.
+  const double f8 = magnitudeAt(s, b, e, 8000, kRate);
+  EXPECT_GT(f8, 0.1);
+  EXPECT_LT(magnitudeAt(s, b, e, 24000, kRate) / f8, 0.003);
+}
+
+// The fire cue through the tone service: four tones of one step each,
+// following one another without a gap.
+TEST_F(SdlPlatformTest, FireCueSoundsFourRisingTones) {
+  for (int f : {2000, 4000, 6000, 8000}) playTone(*machine_, static_cast<int16_t>(f), 0.04f);
+  const int64_t end = machine_->toneEnd;
+  const int64_t o = *platform_->audioOriginCycle();
+  platform_->wait(end + kTimerHz / 5, false);
+  const std::vector<float> s = samplesWritten();
+  const auto sampleOf = [&](int64_t c) { return static_cast<size_t>((c - o) * 48000 / kTimerHz); };
+  std::vector<size_t> edges;
+  for (int i = 4; i >= 0; --i) edges.push_back(sampleOf(end - i * 2048));
+  ASSERT_GT(s.size(), edges.back() + 100);
+  EXPECT_TRUE(silent(s, 0, edges.front()));
+  EXPECT_TRUE(silent(s, edges.back(), s.size()));
+  const std::vector<double> cue = {2000, 4000, 6000, 8000};
+  for (size_t i = 0; i < 4; ++i) {
+    const size_t length = edges[i + 1] - edges[i];
+    EXPECT_TRUE(length == 82 || length == 83) << length;  // 2048 cycles = 82.4 samples
+    EXPECT_NE(s[edges[i]], 0.0f) << i;
+    EXPECT_NE(s[edges[i + 1] - 1], 0.0f) << i;
+    EXPECT_EQ(strongestOf(s, edges[i], edges[i + 1], cue, kRate), cue[i]) << i;
+  }
+}
+
+TEST(SdlPlatformWithoutDisplay, ReportsTheCause) {
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  std::string failure, warning;
+  EXPECT_EQ(SdlPlatform::create(failure, warning), nullptr);
+  EXPECT_NE(failure.find("cannot open a window"), std::string::npos) << failure;
+}
+
+TEST(SdlPlatformWithoutSound, PlaysSilently) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  std::string failure, warning;
+  auto p = SdlPlatform::create(failure, warning);
+  ASSERT_NE(p, nullptr) << failure;
+  EXPECT_NE(warning.find("no sound device"), std::string::npos) << warning;
+  EXPECT_EQ(warning.find('\n'), std::string::npos);
+  EXPECT_FALSE(p->audioOriginCycle().has_value());
+  p->queueTone(1000, p->now(), p->now() + 1000);  // quietly nothing
+  p->stopTones();
+}
+
+}  // namespace
+}  // namespace vs

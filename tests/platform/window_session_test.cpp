@@ -1,0 +1,310 @@
+// The real game in its window on a private X server: what it shows against
+// the headless runner's pictures of the same moments, its keys, its sound
+// (through SDL's disk audio driver) and its ending.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "display/graphics.h"
+#include "display/machine.h"
+#include "platform/sdl/picture.h"
+#include "platform/sdl/sdl_platform.h"
+#include "signal_analysis.h"
+#include "x_session.h"
+
+namespace vs {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Child;
+using testing::RgbImage;
+using testing::XSession;
+namespace fs = std::filesystem;
+
+fs::path freshFolder(const std::string& name) {
+  const fs::path p = fs::temp_directory_path() / ("vs-window-" + std::to_string(getpid()) + "-" + name);
+  fs::remove_all(p);
+  fs::create_directories(p);
+  return p;
+}
+
+// The headless runner's picture of the moment its key script runs out.
+struct Dump {
+  RgbImage picture;
+  long tick = -1;
+};
+std::optional<Dump> headlessDump(const fs::path& folder, const std::string& keys) {
+  fs::create_directories(folder);
+  fs::copy_file(VS_TITLE_PICTURE, folder / "vskim.vsk", fs::copy_options::overwrite_existing);
+  const fs::path keyFile = folder / "keys.txt";
+  std::ofstream(keyFile) << keys;
+  std::string out;
+  testing::run({VS_REPLAY, "--keys", keyFile.string(), "--dump", (folder / "dump").string()}, &out, {},
+               folder.string());
+  Dump d;
+  if (std::sscanf(out.c_str(), "input ended at tick %ld", &d.tick) != 1) return std::nullopt;
+  auto picture = testing::readPng((folder / "dump" / "final.png").string());
+  if (!picture) return std::nullopt;
+  d.picture = *picture;
+  fs::remove_all(folder / "dump");
+  return d;
+}
+
+bool sameRgb(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+bool lit(const uint8_t* p) { return p[0] != 0 || p[1] != 0 || p[2] != 0; }
+
+// Compares the picture in the window with `expected`, pixel by pixel at the
+// centre of each enlarged pixel, leaving out the band where smoothing mixes
+// neighbours (pixels whose neighbours differ). With `litOnly`, compares only
+// whether pixels are black.
+struct Match {
+  int compared = 0, differing = 0;
+  bool exact() const { return compared > 1000 && differing == 0; }
+};
+Match comparePicture(const RgbImage& screen, const XSession::Geometry& window, const RgbImage& expected,
+                     bool litOnly = false) {
+  Match m;
+  const PictureLayout l = layoutPicture(window.width, window.height, {expected.width, expected.height});
+  const auto same = [&](const uint8_t* a, const uint8_t* b) { return litOnly ? lit(a) == lit(b) : sameRgb(a, b); };
+  for (int y = 1; y + 1 < expected.height; ++y) {
+    for (int x = 1; x + 1 < expected.width; ++x) {
+      bool uniform = true;
+      for (int dy = -1; dy <= 1 && uniform; ++dy) {
+        for (int dx = -1; dx <= 1 && uniform; ++dx) uniform = same(expected.at(x + dx, y + dy), expected.at(x, y));
+      }
+      if (!uniform) continue;
+      const int sx = window.x + l.x + (2 * x + 1) * l.width / (2 * expected.width);
+      const int sy = window.y + l.y + (2 * y + 1) * l.height / (2 * expected.height);
+      if (sx < 0 || sy < 0 || sx >= screen.width || sy >= screen.height) continue;
+      ++m.compared;
+      if (!same(screen.at(sx, sy), expected.at(x, y))) ++m.differing;
+    }
+  }
+  return m;
+}
+
+// The share of the picture's pixels on the screen that show exactly the
+// colour of the picture pixel they lie on. Sharp scaling mixes colours only
+// in a band about one pixel wide at each edge; plain linear scaling all the
+// way mixes nearly everything.
+double unmixedShare(const RgbImage& screen, const XSession::Geometry& window, const RgbImage& expected) {
+  const PictureLayout l = layoutPicture(window.width, window.height, {expected.width, expected.height});
+  int same = 0, all = 0;
+  for (int y = 0; y < l.height; ++y) {
+    for (int x = 0; x < l.width; ++x, ++all) {
+      const int px = x * expected.width / l.width, py = y * expected.height / l.height;
+      same += sameRgb(screen.at(window.x + l.x + x, window.y + l.y + y), expected.at(px, py));
+    }
+  }
+  return static_cast<double>(same) / std::max(all, 1);
+}
+
+class WindowSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!XSession::available()) GTEST_SKIP() << "Xvfb, xdotool or import is not installed";
+    folder_ = freshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::copy_file(VS_TITLE_PICTURE, folder_ / "vskim.vsk");
+    x_.emplace();
+    ASSERT_TRUE(x_->ready()) << "Xvfb did not start";
+  }
+  void TearDown() override {
+    game_.reset();
+    x_.reset();
+    if (!folder_.empty()) fs::remove_all(folder_);
+  }
+  void startGame() {
+    game_.emplace(std::vector<std::string>{VS_GAME},
+                  std::vector<std::string>{x_->displayVariable(), "SDL_AUDIODRIVER=disk",
+                                           "SDL_DISKAUDIOFILE=" + (folder_ / "sound.raw").string()},
+                  folder_.string(), (folder_ / "game.log").string());
+    ASSERT_TRUE(game_->started());
+    ASSERT_TRUE(testing::eventually([&] { return (window_ = x_->gameWindow().value_or("")) != ""; }, 30s))
+        << "no window";
+  }
+  XSession::Geometry geometry() { return x_->geometry(window_).value_or(XSession::Geometry{}); }
+  RgbImage screenshot() {
+    return x_->screenshot((folder_ / "screen.png").string()).value_or(RgbImage{});
+  }
+  bool shows(const RgbImage& expected, bool litOnly = false) {
+    return comparePicture(screenshot(), geometry(), expected, litOnly).exact();
+  }
+  std::string log() {
+    std::ifstream in(folder_ / "game.log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path folder_;
+  std::optional<XSession> x_;
+  std::optional<Child> game_;
+  std::string window_;
+};
+
+TEST_F(WindowSession, PlaysThroughFromTheBannerToTheClosingScreen) {
+  // The headless pictures: the banner's key wait, and the closing screen
+  // after a key, the doors and a little play ended by Esc.
+  const std::optional<Dump> banner = headlessDump(folder_ / "banner", "");
+  ASSERT_TRUE(banner.has_value());
+  ASSERT_EQ(banner->picture.width, 640);
+  const std::optional<Dump> closing = headlessDump(
+      folder_ / "closing",
+      std::to_string(banner->tick + 1) + " Space\n" + std::to_string(banner->tick + 150) + " Esc\n");
+  ASSERT_TRUE(closing.has_value());
+  ASSERT_EQ(closing->picture.width, 320);
+
+  startGame();
+  // The window opens at the largest whole multiple of 640x480 that fits.
+  const XSession::Geometry windowed = geometry();
+  EXPECT_EQ(windowed.width, 1280);
+  EXPECT_EQ(windowed.height, 960);
+
+  ASSERT_TRUE(testing::eventually([&] { return shows(banner->picture); }, 90s, 250ms))
+      << "the banner's key wait never showed as the headless runner draws it; "
+      << comparePicture(screenshot(), geometry(), banner->picture).differing << " pixels differ";
+
+  // Both fullscreen keys toggle and come back to the same window, and
+  // neither releases the key wait. Without a window manager (as here) the
+  // window keeps its size on the screen while the game takes the whole
+  // screen's size as granted: its picture, laid out for 1280x1024, then
+  // shows 32 rows lower.
+  for (const std::string keys : {"alt+Return", "F11"}) {
+    ASSERT_TRUE(x_->key(window_, keys));
+    const XSession::Geometry fullscreen{windowed.x, windowed.y, 1280, 1024};
+    EXPECT_TRUE(testing::eventually(
+        [&] { return comparePicture(screenshot(), fullscreen, banner->picture).exact(); }, 10s))
+        << keys << " fullscreen";
+    ASSERT_TRUE(x_->key(window_, keys));
+    EXPECT_TRUE(testing::eventually([&] { return shows(banner->picture); }, 10s)) << keys << " back";
+    const XSession::Geometry g = geometry();
+    EXPECT_EQ(g.x, windowed.x);
+    EXPECT_EQ(g.y, windowed.y);
+    EXPECT_EQ(g.width, windowed.width);
+    EXPECT_EQ(g.height, windowed.height);
+  }
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(shows(banner->picture)) << "a fullscreen key started the doors";
+
+  // A key opens the doors: the grey of the panels gives way.
+  const uint8_t* grey = banner->picture.at(100, 240);
+  const auto greyShare = [&] {
+    const RgbImage s = screenshot();
+    const XSession::Geometry g = geometry();
+    int count = 0, all = 0;
+    for (int y = 40; y < 460; y += 8) {
+      for (int x = 20; x < 630; x += 8, ++all) count += sameRgb(s.at(g.x + 2 * x, g.y + 2 * y), grey);
+    }
+    return static_cast<double>(count) / all;
+  };
+  EXPECT_GT(greyShare(), 0.8);
+  ASSERT_TRUE(x_->key(window_, "space"));
+  EXPECT_TRUE(testing::eventually([&] { return greyShare() < 0.5; }, 10s)) << "the doors did not open";
+
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(x_->key(window_, "space"));  // fire
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(x_->key(window_, "Escape"));
+  EXPECT_TRUE(testing::eventually([&] { return shows(closing->picture, true); }, 15s))
+      << "no closing screen; " << comparePicture(screenshot(), geometry(), closing->picture, true).differing
+      << " pixels differ";
+
+  ASSERT_TRUE(x_->key(window_, "Return"));
+  EXPECT_EQ(game_->waitFor(10s), 0) << log();
+
+  // The shot's cue: four tones of one step (82 or 83 samples) each, rising.
+  std::vector<float> s;
+  {
+    std::ifstream in(folder_ / "sound.raw", std::ios::binary);
+    float v;
+    while (in.read(reinterpret_cast<char*>(&v), sizeof v)) s.push_back(v);
+  }
+  const std::vector<double> cue = {2000, 4000, 6000, 8000};
+  bool found = false;
+  for (size_t i = 0; i + 330 < s.size() && !found; ++i) {
+    if (s[i] == 0 || (i > 0 && s[i - 1] != 0)) continue;
+    size_t end = i;
+    while (end < s.size() && s[end] != 0) ++end;
+    if (end - i < 329) {
+      i = end;
+      continue;
+    }
+    found = true;
+    for (size_t k = 0; k < 4; ++k) {
+      const size_t a = i + k * 330 / 4, b = i + (k + 1) * 330 / 4;
+      EXPECT_EQ(testing::strongestOf(s, a + 4, b - 4, cue, 48000), cue[k]) << k;
+    }
+    // Four steps of 2048 cycles are 329.6 samples, then a hit's tone or silence.
+    if (end - i < 340) {
+      EXPECT_LE(end - i, 331u);
+    }
+  }
+  EXPECT_TRUE(found) << "no fire cue in " << s.size() << " samples";
+}
+
+TEST_F(WindowSession, ClosingTheWindowEndsTheGame) {
+  startGame();
+  std::this_thread::sleep_for(2s);  // somewhere in the title
+  ASSERT_TRUE(x_->requestClose(window_));
+  EXPECT_EQ(game_->waitFor(10s), 0) << log();
+}
+
+TEST_F(WindowSession, MissingDisplayIsOneLineAndStatusOne) {
+  Child game({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", VS_GAME}, {}, folder_.string(),
+             (folder_ / "game.log").string());
+  EXPECT_EQ(game.waitFor(10s), 1);
+  const std::string out = log();
+  EXPECT_NE(out.find("voidskimmer: cannot open a window"), std::string::npos) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+}
+
+// Both ways of drawing the window, through the renderer (here OpenGL
+// rasterised on the processor) and straight on the processor, show the same
+// sharp picture: exact at whole multiples, smoothed only between pixels.
+TEST(WindowDrawing, BothWaysShowThePictureSharp) {
+  if (!XSession::available()) GTEST_SKIP() << "Xvfb, xdotool or import is not installed";
+  for (Drawing drawing : {Drawing::renderer, Drawing::processor}) {
+    SCOPED_TRACE(drawing == Drawing::renderer ? "renderer" : "processor");
+    XSession server;
+    ASSERT_TRUE(server.ready());
+    setenv("DISPLAY", server.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string failure, warning;
+    auto platform = SdlPlatform::create(failure, warning, drawing);
+    ASSERT_NE(platform, nullptr) << failure;
+    EXPECT_EQ(platform->drawsOnProcessor(), drawing == Drawing::processor);
+    Machine m(*platform);
+    setScreenMode(m.display, 13);
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x) m.display.frameBuffer[static_cast<size_t>(y) * 320 + x] = static_cast<uint8_t>(32 + (x / 5 + y / 3) % 24);
+    }
+    RgbImage expected{320, 200, std::vector<uint8_t>(320 * 200 * 3)};
+    std::vector<uint32_t> argb(320 * 200);
+    renderPicture(m.display, argb.data());
+    for (size_t i = 0; i < argb.size(); ++i) {
+      for (int k = 0; k < 3; ++k) expected.rgb[i * 3 + k] = static_cast<uint8_t>(argb[i] >> (16 - 8 * k));
+    }
+    const fs::path shot = freshFolder("drawing") / "screen.png";
+    for (auto [width, height] : {std::pair{1280, 960}, std::pair{1000, 750}, std::pair{1600, 1000}}) {
+      SDL_SetWindowSize(platform->window(), width, height);
+      SDL_SetWindowPosition(platform->window(), 0, 0);
+      const bool shown = testing::eventually(
+          [&] {
+            platform->wait(platform->now() + kCyclesPerTick, false);
+            const Match match = comparePicture(server.screenshot(shot.string()).value_or(RgbImage{}),
+                                               {0, 0, width, height}, expected);
+            return match.exact();
+          },
+          10s, 200ms);
+      EXPECT_TRUE(shown) << width << "x" << height;
+      const RgbImage screen = server.screenshot(shot.string()).value_or(RgbImage{});
+      ASSERT_EQ(screen.width, 1280);
+      EXPECT_GT(unmixedShare(screen, {0, 0, width, height}, expected), 0.6) << width << "x" << height;
+    }
+    fs::remove_all(shot.parent_path());
+  }
+}
+
+}  // namespace
+}  // namespace vs

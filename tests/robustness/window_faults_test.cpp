@@ -1,0 +1,299 @@
+// The game's window under faults, on a virtual X display of the test's own:
+// no display at all, no sound device, the window closed in each phase, and
+// keys hammered faster than the queue drains. Phases are reached by the
+// title's real-time pace: flame about 0..4.8 s, pause 4.8..6.8 s, grey box
+// 6.8..8.3 s, then the banner's key wait.
+#include <dlfcn.h>
+#include <poll.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "robustness/robustness_fixture.h"
+
+namespace vs::robustness {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool haveProgram(const std::string& name) {
+  return std::system(("command -v " + name + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// An Xvfb server on a display number it picks itself; stopped on
+// destruction.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      const std::string fd = std::to_string(fds[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    // Xvfb writes the number once it accepts clients.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (::poll(&p, 1, 10000) > 0) {
+      char c;
+      if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    ::close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~VirtualDisplay() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+  const std::string& name() const { return name_; }  // empty when it did not start
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+// The X protocol's client message, as libX11 lays it out in its event union
+// of 24 longs.
+struct ClientMessage {
+  int type = 33;  // ClientMessage
+  unsigned long serial = 0;
+  int sendEvent = 0;
+  void* display = nullptr;
+  unsigned long window = 0;
+  unsigned long messageType = 0;
+  int format = 32;
+  long data[5] = {};
+};
+union AnyEvent {
+  ClientMessage message;
+  long pad[24];
+};
+
+// Asks a window to close as a window manager's close button does: the
+// WM_DELETE_WINDOW message. libX11 is opened at run time, so that the test
+// program needs neither its headers nor a link to it.
+bool askWindowToClose(const std::string& display, unsigned long window) {
+  void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (x11 == nullptr) return false;
+  using OpenDisplay = void* (*)(const char*);
+  using InternAtom = unsigned long (*)(void*, const char*, int);
+  using SendEvent = int (*)(void*, unsigned long, int, long, AnyEvent*);
+  using Sync = int (*)(void*, int);
+  using CloseDisplay = int (*)(void*);
+  auto openDisplay = reinterpret_cast<OpenDisplay>(::dlsym(x11, "XOpenDisplay"));
+  auto internAtom = reinterpret_cast<InternAtom>(::dlsym(x11, "XInternAtom"));
+  auto sendEvent = reinterpret_cast<SendEvent>(::dlsym(x11, "XSendEvent"));
+  auto sync = reinterpret_cast<Sync>(::dlsym(x11, "XSync"));
+  auto closeDisplay = reinterpret_cast<CloseDisplay>(::dlsym(x11, "XCloseDisplay"));
+  bool sent = false;
+  if (openDisplay && internAtom && sendEvent && sync && closeDisplay) {
+    if (void* d = openDisplay(display.c_str())) {
+      AnyEvent e{};
+      e.message = ClientMessage{};
+      e.message.window = window;
+      e.message.messageType = internAtom(d, "WM_PROTOCOLS", 0);
+      e.message.data[0] = static_cast<long>(internAtom(d, "WM_DELETE_WINDOW", 0));
+      e.message.data[1] = 0;  // CurrentTime
+      sent = sendEvent(d, window, 0, 0, &e) != 0;
+      sync(d, 0);
+      closeDisplay(d);
+    }
+  }
+  ::dlclose(x11);
+  return sent;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class WindowFaults : public FolderTest {
+ protected:
+  void SetUp() override {
+    FolderTest::SetUp();
+    if (!fs::exists(VS_GAME)) GTEST_SKIP() << "the game was not built";
+  }
+
+  // Starts a display and the game on it, and waits for its window.
+  void startGame(const std::string& audioDriver = "dummy") {
+    for (const char* p : {"Xvfb", "xdotool"}) {
+      if (!haveProgram(p)) GTEST_SKIP() << p << " is missing";
+    }
+    display_ = std::make_unique<VirtualDisplay>();
+    ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
+    game_ = std::make_unique<Child>(std::vector<std::string>{VS_GAME}, dir_,
+                                    Child::Env{{"DISPLAY", display_->name()},
+                                               {"SDL_VIDEODRIVER", "x11"},
+                                               {"SDL_AUDIODRIVER", audioDriver}});
+    const Exit found =
+        xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(game_->pid())}, 20s);
+    ASSERT_TRUE(found.exited && found.status == 0) << found.describe();
+    window_ = std::stoul(linesOf(found.out).front());
+    // No window manager gives it the focus: the keys typed go to it.
+    const Exit focused = xdotool({"windowfocus", "--sync", std::to_string(window_)});
+    ASSERT_TRUE(focused.exited && focused.status == 0) << focused.describe();
+    started_ = std::chrono::steady_clock::now();
+  }
+
+  Exit xdotool(std::vector<std::string> args, std::chrono::milliseconds limit = 20s) {
+    args.insert(args.begin(), "xdotool");
+    return runChild(args, dir_, limit, {{"DISPLAY", display_->name()}});
+  }
+
+  // Types keys into the window (XTEST, as a keyboard would).
+  void press(const std::vector<std::string>& keys, int delayMs = 12) {
+    std::vector<std::string> args{"key", "--delay", std::to_string(delayMs)};
+    args.insert(args.end(), keys.begin(), keys.end());
+    const Exit e = xdotool(args, 60s);
+    ASSERT_TRUE(e.exited && e.status == 0) << e.describe();
+  }
+
+  // Enter from `from` on, a few times: should the ship have been destroyed
+  // before the Esc, the closing doors hold the keys back until they shut.
+  void endOnTheClosingScreen(std::chrono::milliseconds from) {
+    for (auto t = from; t <= from + 9s && game_->running(); t += 3s) {
+      at(t);
+      press({"Return"});
+    }
+  }
+
+  // Sleeps until `at` after the window appeared.
+  void at(std::chrono::milliseconds t) { std::this_thread::sleep_until(started_ + t); }
+
+  // The game still runs; the window is asked to close; the game ends of
+  // itself, promptly, with status 0.
+  void closeAndExpectCleanEnd() {
+    ASSERT_TRUE(game_->running()) << game_->wait(0ms).describe();
+    ASSERT_TRUE(askWindowToClose(display_->name(), window_));
+    const Exit e = game_->wait(10s);
+    EXPECT_TRUE(e.exited) << e.describe();
+    EXPECT_EQ(e.status, 0) << e.describe();
+    EXPECT_EQ(e.err, "") << e.describe();
+  }
+
+  std::unique_ptr<VirtualDisplay> display_;
+  std::unique_ptr<Child> game_;
+  unsigned long window_ = 0;
+  std::chrono::steady_clock::time_point started_;
+};
+
+TEST_F(WindowFaults, NoDisplayEndsWithOneLineNamingTheCause) {
+  withTitlePicture();
+  const Exit e =
+      runChild({VS_GAME}, dir_, 30s, {{"DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", "x11"}});
+  ASSERT_TRUE(e.exited) << e.describe();
+  EXPECT_EQ(e.status, 1);
+  const auto lines = linesOf(e.err);
+  ASSERT_EQ(lines.size(), 1u) << e.err;
+  EXPECT_EQ(lines[0].rfind("voidskimmer: cannot open a window: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("x11"), std::string::npos) << lines[0];
+  EXPECT_EQ(e.out, "");
+}
+
+TEST_F(WindowFaults, NoSoundDeviceWarnsOnceAndPlaysSilently) {
+  withTitlePicture();
+  startGame("nonexistent");
+  if (HasFatalFailure() || IsSkipped()) return;
+  // A whole game: the banner's key, shots (each a tone), Esc, Enter.
+  at(10s);
+  press({"Return"});
+  at(15s);
+  press({"space", "space", "space"}, 200);
+  at(16s);
+  press({"Escape"});
+  endOnTheClosingScreen(17s);
+  const Exit e = game_->wait(10s);
+  ASSERT_TRUE(e.exited) << e.describe();
+  EXPECT_EQ(e.status, 0) << e.describe();
+  const auto lines = linesOf(e.err);
+  ASSERT_EQ(lines.size(), 1u) << e.err;
+  EXPECT_EQ(lines[0].rfind("voidskimmer: no sound device (", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("playing silently"), std::string::npos) << lines[0];
+}
+
+struct ClosePhase {
+  const char* name;
+  bool picture;
+  std::vector<std::pair<int, std::string>> keys;  // ms after the window appeared, key
+  int closeAtMs;
+};
+
+void PrintTo(const ClosePhase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WindowClosed : public WindowFaults, public ::testing::WithParamInterface<ClosePhase> {};
+
+TEST_P(WindowClosed, EndsTheGameCleanly) {
+  const ClosePhase& c = GetParam();
+  if (c.picture) withTitlePicture();
+  startGame();
+  if (HasFatalFailure() || IsSkipped()) return;
+  for (const auto& [ms, key] : c.keys) {
+    at(std::chrono::milliseconds(ms));
+    press({key});
+  }
+  at(std::chrono::milliseconds(c.closeAtMs));
+  closeAndExpectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachPhase, WindowClosed,
+    ::testing::Values(ClosePhase{"flame", true, {}, 2000}, ClosePhase{"pause", true, {}, 5800},
+                      ClosePhase{"greyBox", true, {}, 7500},
+                      ClosePhase{"bannerKeyWait", true, {}, 10000},
+                      ClosePhase{"doors", true, {{10000, "Return"}}, 11500},
+                      ClosePhase{"play", true, {{10000, "Return"}}, 16000},
+                      ClosePhase{
+                          "closingScreen", true, {{10000, "Return"}, {15000, "Escape"}}, 16500},
+                      ClosePhase{"errorScreen", false, {}, 1500}),
+    [](const ::testing::TestParamInfo<ClosePhase>& p) { return std::string(p.param.name); });
+
+TEST_F(WindowFaults, KeysHammeredFasterThanTheQueueDrainsAreDropped) {
+  withTitlePicture();
+  startGame();
+  if (HasFatalFailure() || IsSkipped()) return;
+  // Hundreds of keys at once during the title, at the banner and in play; the
+  // queue keeps fifteen and drops the rest, and the game goes on as usual.
+  std::vector<std::string> storm;
+  for (int i = 0; i < 150; ++i) storm.insert(storm.end(), {"Left", "space", "Right", "x"});
+  at(1s);
+  press(storm, 0);
+  at(10s);
+  press(storm, 0);
+  at(15s);
+  press(storm, 0);
+  at(17s);  // fifteen frames drain the queue
+  press({"Escape"});
+  endOnTheClosingScreen(18s);
+  const Exit e = game_->wait(10s);
+  ASSERT_TRUE(e.exited) << e.describe();
+  EXPECT_EQ(e.status, 0) << e.describe();
+  EXPECT_EQ(e.err, "") << e.describe();
+}
+
+}  // namespace
+}  // namespace vs::robustness

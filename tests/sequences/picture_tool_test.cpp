@@ -1,0 +1,129 @@
+// The picture tool: drawing the title picture and converting PNG files.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "sequence_fixture.h"
+
+namespace vs::seqtest {
+namespace {
+
+class PictureToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(VS_PICTURE_TOOL)) GTEST_SKIP() << "vskim-picture is not built";
+  }
+
+  // Runs the tool in the working directory; returns its exit status.
+  int tool(const std::string& arguments) {
+    const std::string command =
+        std::string("'") + VS_PICTURE_TOOL + "' " + arguments + " 2> messages.txt";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  static std::vector<uint8_t> bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static std::vector<uint8_t> pixelsOf(const std::string& path) {
+    std::vector<uint8_t> file = bytesOf(path);
+    EXPECT_EQ(file.size(), 64007u);
+    if (file.size() < 7) return {};
+    return {file.begin() + 7, file.end()};
+  }
+  static void writeRgb(const std::string& path, int width, int height,
+                       const std::vector<uint8_t>& rgb) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr));
+  }
+
+  WorkingDirectory dir;
+};
+
+TEST_F(PictureToolTest, DrawWritesAFullPictureFile) {
+  ASSERT_EQ(tool("draw title.vsk"), 0);
+  const std::vector<uint8_t> file = bytesOf("title.vsk");
+  ASSERT_EQ(file.size(), 64007u);
+  EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 7),
+            (std::vector<uint8_t>{0xFD, 0x00, 0xA0, 0x00, 0x00, 0x00, 0xFA}));
+}
+
+TEST_F(PictureToolTest, PictureOfAnotherSizeIsRefused) {
+  for (const auto& [width, height] : {std::pair{321, 200}, std::pair{320, 199}}) {
+    writeRgb("wrong.png", width, height, std::vector<uint8_t>(width * height * 3, 50));
+    EXPECT_EQ(tool("convert wrong.png out.vsk"), 2) << width << "x" << height;
+    const std::vector<uint8_t> message = bytesOf("messages.txt");
+    EXPECT_NE(std::string(message.begin(), message.end()).find("must be exactly 320x200"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists("out.vsk"));
+  }
+}
+
+TEST_F(PictureToolTest, TrueColourPixelsTakeTheNearestTitleColour) {
+  const Palette palette = titlePalette();
+  // (8-bit colour, expected index): black, the ramp's yellow and red, a fire
+  // red, and two colours that only come near an entry.
+  struct Case {
+    uint8_t r, g, b;
+    int index;
+  };
+  const std::vector<Case> cases = {
+      {0, 0, 0, 0},
+      {255, 255, 0, 63},
+      {255, 4, 0, 1},
+      {162, 0, 0, 103},
+      {128, 128, 128, nearestEntry(palette, 128 * 63 / 255.0, 128 * 63 / 255.0, 128 * 63 / 255.0)},
+      {0, 30, 115, nearestEntry(palette, 0, 30 * 63 / 255.0, 115 * 63 / 255.0)},
+  };
+  std::vector<uint8_t> rgb(kPicturePixels * 3, 0);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    rgb[3 * i] = cases[i].r, rgb[3 * i + 1] = cases[i].g, rgb[3 * i + 2] = cases[i].b;
+  }
+  writeRgb("colours.png", kPictureWidth, kPictureHeight, rgb);
+  ASSERT_EQ(tool("convert colours.png out.vsk"), 0);
+  const std::vector<uint8_t> pixels = pixelsOf("out.vsk");
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kPicturePixels));
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(pixels[i], cases[i].index) << i;
+  EXPECT_EQ(pixels[kPicturePixels - 1], 0);
+}
+
+TEST_F(PictureToolTest, PalettedPixelsKeepTheirIndices) {
+  std::vector<png_byte> indices(kPicturePixels);
+  for (int i = 0; i < kPicturePixels; ++i)
+    indices[i] = static_cast<png_byte>((i * 7 + i / 320) % 256);
+  std::vector<png_byte> colourMap(256 * 3);
+  for (int i = 0; i < 256 * 3; ++i) colourMap[i] = static_cast<png_byte>(255 - i % 256);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = kPictureWidth;
+  image.height = kPictureHeight;
+  image.format = PNG_FORMAT_RGB_COLORMAP;
+  image.colormap_entries = 256;
+  ASSERT_TRUE(
+      png_image_write_to_file(&image, "indexed.png", 0, indices.data(), 0, colourMap.data()));
+
+  ASSERT_EQ(tool("convert indexed.png out.vsk"), 0);
+  const std::vector<uint8_t> pixels = pixelsOf("out.vsk");
+  EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), indices.begin(), indices.end()));
+}
+
+TEST_F(PictureToolTest, MissingOrDamagedInputFailsWithoutWriting) {
+  EXPECT_NE(tool("convert absent.png out.vsk"), 0);
+  std::ofstream("damaged.png") << "not a picture";
+  EXPECT_EQ(tool("convert damaged.png out.vsk"), 2);
+  EXPECT_EQ(tool("resize out.vsk"), 2);  // no such command
+  EXPECT_FALSE(std::filesystem::exists("out.vsk"));
+}
+
+}  // namespace
+}  // namespace vs::seqtest
