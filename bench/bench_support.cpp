@@ -5,14 +5,12 @@
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <vector>
 
-#include "display/errors.h"
 #include "display/graphics.h"
 #include "display/observer.h"
 #include "frame/numbers.h"

@@ -58,8 +58,13 @@ struct FrameSnapshot {
         shipPrevX(s.shipPrevX),
         shipPrevY(s.shipPrevY) {}
   void restore(PlayScene& s) const {
-    s.ctx.world = world;
+    restoreWorld(s);
     s.ctx.display = display;
+  }
+  // All but the screen: a frame from the same world draws the same things in
+  // the same places, over what the frame before drew there.
+  void restoreWorld(PlayScene& s) const {
+    s.ctx.world = world;
     s.ctx.randomSeed = randomSeed;
     s.ctx.toneEnd = toneEnd;
     s.shipPrevX = shipPrevX;

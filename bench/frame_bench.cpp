@@ -14,10 +14,11 @@
 namespace vs::bench {
 namespace {
 
-// The whole frame without its wait for the clock. The state the frame
+// The whole frame without its wait for the clock. The world the frame
 // starts from is put back before each one, outside the timing, so every
-// frame does the same work. Waits inside the frame (a tone waiting for the
-// one before to end) take no time on the headless platform.
+// frame draws the same things in the same places, over what the frame before
+// drew there. Waits inside the frame (a tone waiting for the one before to
+// end) take no time on the headless platform.
 void frameOfPlay(benchmark::State& state) {
   PlayScene scene;
   scene.setBusiestFrame();
@@ -30,7 +31,7 @@ void frameOfPlay(benchmark::State& state) {
   std::vector<double> samples;
   samples.reserve(1 << 16);
   for (auto _ : state) {
-    start.restore(scene);
+    start.restoreWorld(scene);
     const auto t0 = Clock::now();
     runFrame(scene.ctx, scene.shipPrevX, scene.shipPrevY);
     const auto t1 = Clock::now();

@@ -51,7 +51,9 @@ done
 echo
 echo "Idle CPU of the window"
 if [ -f bench/idle_cpu.sh ]; then
-  VS_BUILD_DIR="$build" bash bench/idle_cpu.sh 2>&1 | sed 's/^/  /' || echo "  (bench/idle_cpu.sh failed)"
+  idle_seconds=()
+  if [ -n "${VS_BENCH_QUICK:-}" ]; then idle_seconds=(10); fi
+  bash bench/idle_cpu.sh "$build" "${idle_seconds[@]}" 2>&1 | sed 's/^/  /' || echo "  (bench/idle_cpu.sh failed)"
 else
   echo "  not measured: bench/idle_cpu.sh is not there"
 fi
@@ -93,7 +95,8 @@ window_peak() {
   local xvfb=$!
   local n=0
   while [ ! -s "$scratch/display" ] && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
-  local display=":$(head -1 "$scratch/display")"
+  local display
+  display=":$(head -1 "$scratch/display")"
   (cd "$scratch" && DISPLAY="$display" SDL_AUDIODRIVER=dummy exec "$game" > "$scratch/game.log" 2>&1) &
   local game_pid=$!
   local window=""

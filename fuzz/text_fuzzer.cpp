@@ -36,6 +36,27 @@ std::vector<uint8_t> lastRow(const vs::DisplayState& d) {
   return {first, first + static_cast<size_t>(d.width) * h};
 }
 
+// Something on every row of the screen, the last one included, so that a
+// scroll that moves or blanks the wrong rows shows.
+void fillScreen(vs::DisplayState& d) {
+  if (d.mode == 0) {
+    for (int r = 0; r < vs::kTextModeRows; ++r) {
+      for (int c = 0; c < d.textColumns; ++c) {
+        d.textGrid[static_cast<size_t>(r * vs::kTextModeColumns + c)] = {
+            static_cast<uint8_t>('A' + (r + c) % 26), static_cast<uint8_t>(1 + r % 15)};
+      }
+    }
+    return;
+  }
+  static const std::vector<uint8_t> pattern = [] {
+    std::vector<uint8_t> p(vs::kMaxWidth * vs::kMaxHeight);
+    for (size_t i = 0; i < p.size(); ++i)
+      p[i] = static_cast<uint8_t>(1 + (i * 7 + i / 640 * 3) % 15);
+    return p;
+  }();
+  std::copy(pattern.begin(), pattern.begin() + d.width * d.height, d.frameBuffer.begin());
+}
+
 void requireCursorOnGrid(const vs::DisplayState& d) {
   require(d.textRow >= 1 && d.textRow <= d.textRows, "the text row stays on the grid");
   // After the last column the cursor waits there for the next character's
@@ -66,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
   }
   const int colourLimit = d.mode == 13 ? 255 : d.mode == 12 ? 15 : 31;
+  fillScreen(d);
 
   while (!in.empty()) {
     const uint8_t call = in.byte();

@@ -26,8 +26,11 @@ if ! echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { r
 fi
 
 mkdir -p "$build_dir"
+# Warnings do not stop this build: clang may warn where g++, the project's
+# compiler, does not.
 cmake -S . -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVS_BUILD_FUZZERS=ON -DVS_BUILD_BENCHMARKS=OFF > "$build_dir/configure.log" 2>&1 ||
+  -DVS_BUILD_FUZZERS=ON -DVS_BUILD_BENCHMARKS=OFF -DVS_WARNINGS_AS_ERRORS=OFF \
+  > "$build_dir/configure.log" 2>&1 ||
   { cat "$build_dir/configure.log"; exit 1; }
 cmake --build "$build_dir" --target fuzzers -j "${VS_FUZZ_JOBS:-$(nproc)}"
 

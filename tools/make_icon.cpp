@@ -18,7 +18,9 @@
 
 namespace {
 
-uint8_t eightBits(uint8_t c) { return static_cast<uint8_t>(c * 4 + c / 16); }
+uint8_t eightBits(uint8_t c) {
+  return static_cast<uint8_t>(c * 4 + c / 16);
+}
 
 }  // namespace
 

@@ -17,13 +17,16 @@ using Real = long double;
 // where nearbyint is a library call that saves and restores the floating-
 // point environment, some fifteen times slower. Every pixel coordinate and
 // every stored real goes through here, so it sets the pace of drawing.
-inline Real nearestInteger(Real v) { return std::rint(v); }
+inline Real nearestInteger(Real v) {
+  return std::rint(v);
+}
 
 // A whole number as an int64_t. Below 2^53 in size it goes exactly through
 // a double, which spares the switch of the x87 rounding mode (a pipeline
 // stall) that converting the extended real directly costs.
 inline int64_t wholeToInt64(Real whole) {
-  if (std::fabs(whole) < 9007199254740992.0L) return static_cast<int64_t>(static_cast<double>(whole));
+  constexpr Real kTwoTo53 = 9007199254740992.0L;
+  if (std::fabs(whole) < kTwoTo53) return static_cast<int64_t>(static_cast<double>(whole));
   return static_cast<int64_t>(whole);
 }
 

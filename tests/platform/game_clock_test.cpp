@@ -27,8 +27,9 @@ TEST(GameClock, CyclesOfTheTimeOfDay) {
 }
 
 TEST(GameClock, FirstMomentOfACycleCount) {
-  for (int64_t cycles : {int64_t{1}, int64_t{65536}, int64_t{1193181}, int64_t{1193183}, 40000 * kTimerHz + 7,
-                         kCyclesPerDay - 1, kCyclesPerDay, kCyclesPerDay + 65536 * 3}) {
+  for (int64_t cycles :
+       {int64_t{1}, int64_t{65536}, int64_t{1193181}, int64_t{1193183}, 40000 * kTimerHz + 7,
+        kCyclesPerDay - 1, kCyclesPerDay, kCyclesPerDay + 65536 * 3}) {
     const int64_t n = nanosAtCycles(cycles);
     EXPECT_GE(cyclesAtNanos(n), cycles) << cycles;
     EXPECT_LT(cyclesAtNanos(n - 1), cycles) << cycles;

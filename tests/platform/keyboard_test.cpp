@@ -9,7 +9,9 @@
 namespace vs {
 namespace {
 
-bool same(KeyEntry a, KeyEntry b) { return a.code == b.code && a.scan == b.scan; }
+bool same(KeyEntry a, KeyEntry b) {
+  return a.code == b.code && a.scan == b.scan;
+}
 
 TEST(KeyTranslation, KeysWithFixedEntries) {
   struct Case {
@@ -17,12 +19,24 @@ TEST(KeyTranslation, KeysWithFixedEntries) {
     uint16_t mod;
     KeyEntry entry;
   } cases[] = {
-      {SDLK_RETURN, 0, {13, 0}},     {SDLK_KP_ENTER, 0, {13, 0}},  {SDLK_ESCAPE, 0, {27, 0}},
-      {SDLK_SPACE, KMOD_SHIFT, {32, 0}}, {SDLK_BACKSPACE, 0, {8, 0}}, {SDLK_TAB, 0, {9, 0}},
-      {SDLK_UP, 0, {0, 'H'}},        {SDLK_DOWN, 0, {0, 'P'}},     {SDLK_LEFT, KMOD_SHIFT, {0, 'K'}},
-      {SDLK_RIGHT, 0, {0, 'M'}},     {SDLK_HOME, 0, {0, 'G'}},     {SDLK_END, 0, {0, 'O'}},
-      {SDLK_PAGEUP, 0, {0, 'I'}},    {SDLK_PAGEDOWN, 0, {0, 'Q'}}, {SDLK_INSERT, 0, {0, 'R'}},
-      {SDLK_DELETE, 0, {0, 'S'}},    {SDLK_F1, 0, {0, 0x3B}},      {SDLK_F10, 0, {0, 0x44}},
+      {SDLK_RETURN, 0, {13, 0}},
+      {SDLK_KP_ENTER, 0, {13, 0}},
+      {SDLK_ESCAPE, 0, {27, 0}},
+      {SDLK_SPACE, KMOD_SHIFT, {32, 0}},
+      {SDLK_BACKSPACE, 0, {8, 0}},
+      {SDLK_TAB, 0, {9, 0}},
+      {SDLK_UP, 0, {0, 'H'}},
+      {SDLK_DOWN, 0, {0, 'P'}},
+      {SDLK_LEFT, KMOD_SHIFT, {0, 'K'}},
+      {SDLK_RIGHT, 0, {0, 'M'}},
+      {SDLK_HOME, 0, {0, 'G'}},
+      {SDLK_END, 0, {0, 'O'}},
+      {SDLK_PAGEUP, 0, {0, 'I'}},
+      {SDLK_PAGEDOWN, 0, {0, 'Q'}},
+      {SDLK_INSERT, 0, {0, 'R'}},
+      {SDLK_DELETE, 0, {0, 'S'}},
+      {SDLK_F1, 0, {0, 0x3B}},
+      {SDLK_F10, 0, {0, 0x44}},
       {SDLK_c, KMOD_LCTRL, {3, 0}},
   };
   for (const Case& c : cases) {
@@ -31,7 +45,8 @@ TEST(KeyTranslation, KeysWithFixedEntries) {
     EXPECT_TRUE(same(*e, c.entry)) << SDL_GetKeyName(c.key);
   }
   // Keys that type their character leave it to the text.
-  for (SDL_Keycode k : {SDLK_m, SDLK_1, SDLK_SLASH}) EXPECT_FALSE(fixedKeyEntry(k, KMOD_SHIFT).has_value());
+  for (SDL_Keycode k : {SDLK_m, SDLK_1, SDLK_SLASH})
+    EXPECT_FALSE(fixedKeyEntry(k, KMOD_SHIFT).has_value());
 }
 
 TEST(KeyTranslation, TextBecomesCodePage437Entries) {
@@ -41,11 +56,14 @@ TEST(KeyTranslation, TextBecomesCodePage437Entries) {
   } cases[] = {
       {"M", "M"},
       {"a1?", "a1?"},
-      {"\xC3\xA9", "\x82"},               // e acute
-      {"\xC3\x96" "d", "\x99" "d"},       // O with diaeresis
-      {"\xE2\x82\xAC", ""},               // the euro sign has no byte
-      {"\x01\x7F", ""},                   // control characters
-      {"\xC3x", "x"},                     // a broken sequence loses only itself
+      {"\xC3\xA9", "\x82"},  // e acute
+      {"\xC3\x96"
+       "d",
+       "\x99"
+       "d"},                 // O with diaeresis
+      {"\xE2\x82\xAC", ""},  // the euro sign has no byte
+      {"\x01\x7F", ""},      // control characters
+      {"\xC3x", "x"},        // a broken sequence loses only itself
   };
   for (const Case& c : cases) {
     std::string got;

@@ -10,14 +10,17 @@ namespace {
 
 using Span = PictureScaler::Span;
 
-uint32_t channel(uint32_t p, int shift) { return (p >> shift) & 0xFF; }
+uint32_t channel(uint32_t p, int shift) {
+  return (p >> shift) & 0xFF;
+}
 
 // A picture of blocks of 8x8 pixels in a few colours.
 std::vector<uint32_t> blocks(PictureSize s) {
   const uint32_t colours[] = {0xFF000000u, 0xFFFFFFFFu, 0xFF5555FFu, 0xFFAA0000u, 0xFF00AA00u};
   std::vector<uint32_t> p(static_cast<size_t>(s.width) * s.height);
   for (int y = 0; y < s.height; ++y) {
-    for (int x = 0; x < s.width; ++x) p[static_cast<size_t>(y) * s.width + x] = colours[(x / 8 * 7 + y / 8 * 3) % 5];
+    for (int x = 0; x < s.width; ++x)
+      p[static_cast<size_t>(y) * s.width + x] = colours[(x / 8 * 7 + y / 8 * 3) % 5];
   }
   return p;
 }
@@ -29,8 +32,8 @@ struct Drawn {
 
 Drawn drawWhole(PictureScaler& s, const std::vector<uint32_t>& picture, int w, int h) {
   Drawn d{std::vector<uint32_t>(static_cast<size_t>(w) * h, 0x12345678u), {}};
-  s.draw(picture.data(), std::vector<Span>(static_cast<size_t>(s.source().height)), true, d.canvas.data(), w,
-         d.bands);
+  s.draw(picture.data(), std::vector<Span>(static_cast<size_t>(s.source().height)), true,
+         d.canvas.data(), w, d.bands);
   return d;
 }
 
@@ -42,7 +45,9 @@ TEST(PictureScaler, WholeFactorIsNearestNeighbourWithBlackBands) {
   const Drawn d = drawWhole(s, picture, 1280, 1024);
   for (int y = 0; y < 1024; ++y) {
     for (int x = 0; x < 1280; ++x) {
-      const uint32_t expected = y < 32 || y >= 992 ? 0xFF000000u : picture[static_cast<size_t>((y - 32) / 2) * 640 + x / 2];
+      const uint32_t expected = y < 32 || y >= 992
+                                    ? 0xFF000000u
+                                    : picture[static_cast<size_t>((y - 32) / 2) * 640 + x / 2];
       ASSERT_EQ(d.canvas[static_cast<size_t>(y) * 1280 + x], expected) << x << "," << y;
     }
   }
@@ -54,7 +59,10 @@ TEST(PictureScaler, SharpScalingBlendsOnlyAtEdges) {
   struct Case {
     int width, height;
     PictureSize src;
-  } cases[] = {{1000, 750, {640, 480}}, {1920, 1080, {640, 480}}, {1280, 960, {320, 200}}, {900, 700, {640, 400}}};
+  } cases[] = {{1000, 750, {640, 480}},
+               {1920, 1080, {640, 480}},
+               {1280, 960, {320, 200}},
+               {900, 700, {640, 400}}};
   for (const Case& c : cases) {
     const std::vector<uint32_t> picture = blocks(c.src);
     PictureScaler s;
@@ -72,7 +80,8 @@ TEST(PictureScaler, SharpScalingBlendsOnlyAtEdges) {
         bool uniform = true;
         for (int dy = -1; dy <= 1; ++dy) {
           for (int dx = -1; dx <= 1; ++dx) {
-            const int nx = std::clamp(px + dx, 0, c.src.width - 1), ny = std::clamp(py + dy, 0, c.src.height - 1);
+            const int nx = std::clamp(px + dx, 0, c.src.width - 1),
+                      ny = std::clamp(py + dy, 0, c.src.height - 1);
             const uint32_t n = picture[static_cast<size_t>(ny) * c.src.width + nx];
             uniform = uniform && n == picture[static_cast<size_t>(py) * c.src.width + px];
             for (int k = 0; k < 3; ++k) {
@@ -82,7 +91,8 @@ TEST(PictureScaler, SharpScalingBlendsOnlyAtEdges) {
           }
         }
         if (uniform) {
-          ASSERT_EQ(got, picture[static_cast<size_t>(py) * c.src.width + px]) << c.width << ": " << x << "," << y;
+          ASSERT_EQ(got, picture[static_cast<size_t>(py) * c.src.width + px])
+              << c.width << ": " << x << "," << y;
           ++exact;
         } else {
           for (int k = 0; k < 3; ++k) {
@@ -105,7 +115,10 @@ TEST(PictureScaler, RedrawOfChangedSpansMatchesWholeRedraw) {
   struct Case {
     int width, height;
     PictureSize src;
-  } cases[] = {{1280, 960, {640, 480}}, {1000, 750, {640, 480}}, {1920, 1080, {320, 200}}, {1920, 1200, {640, 480}}};
+  } cases[] = {{1280, 960, {640, 480}},
+               {1000, 750, {640, 480}},
+               {1920, 1080, {320, 200}},
+               {1920, 1200, {640, 480}}};
   for (const Case& c : cases) {
     std::vector<uint32_t> picture = blocks(c.src);
     PictureScaler s;
@@ -114,7 +127,8 @@ TEST(PictureScaler, RedrawOfChangedSpansMatchesWholeRedraw) {
 
     std::vector<Span> changes(static_cast<size_t>(c.src.height));
     const int row = c.src.height / 2 + 3, first = c.src.width / 3 + 5, end = first + 4;
-    for (int x = first; x < end; ++x) picture[static_cast<size_t>(row) * c.src.width + x] = 0xFFFFFF55u;
+    for (int x = first; x < end; ++x)
+      picture[static_cast<size_t>(row) * c.src.width + x] = 0xFFFFFF55u;
     changes[static_cast<size_t>(row)] = {first, end};
     incremental.bands.clear();
     s.draw(picture.data(), changes, false, incremental.canvas.data(), c.width, incremental.bands);
@@ -125,7 +139,8 @@ TEST(PictureScaler, RedrawOfChangedSpansMatchesWholeRedraw) {
     EXPECT_EQ(incremental.canvas, whole.canvas) << c.width << "x" << c.height;
     ASSERT_EQ(incremental.bands.size(), 1u) << c.width;
     const double scale = static_cast<double>(s.layout().height) / c.src.height;
-    EXPECT_LE(incremental.bands[0].endRow - incremental.bands[0].firstRow, static_cast<int>(scale) + 3);
+    EXPECT_LE(incremental.bands[0].endRow - incremental.bands[0].firstRow,
+              static_cast<int>(scale) + 3);
     EXPECT_NEAR(incremental.bands[0].firstRow, s.layout().y + row * scale, scale + 1);
   }
 }

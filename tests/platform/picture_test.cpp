@@ -46,7 +46,8 @@ TEST(Picture, TextGridIsDrawnInEightBySixteenGlyphs) {
   std::vector<uint32_t> out(640 * 400);
   renderPicture(d, out.data());
   const uint32_t yellow = 0xFF000000u | eightBitComponent(d.palette[14].r) << 16 |
-                          eightBitComponent(d.palette[14].g) << 8 | eightBitComponent(d.palette[14].b);
+                          eightBitComponent(d.palette[14].g) << 8 |
+                          eightBitComponent(d.palette[14].b);
   int lit = 0;
   for (int r = 0; r < 16; ++r) {
     for (int c = 0; c < 8; ++c) {
@@ -70,14 +71,14 @@ TEST(Picture, LayoutKeepsFourToThreeAndScalesByWholeFactorsFirst) {
     PictureSize source;
     PictureLayout expected;
   } cases[] = {
-      {1280, 960, {640, 480}, {0, 0, 1280, 960, 0, 0}},         // exact: nearest only
-      {1280, 1024, {640, 480}, {0, 32, 1280, 960, 0, 0}},       // letterboxed
+      {1280, 960, {640, 480}, {0, 0, 1280, 960, 0, 0}},           // exact: nearest only
+      {1280, 1024, {640, 480}, {0, 32, 1280, 960, 0, 0}},         // letterboxed
       {1920, 1080, {640, 480}, {240, 0, 1440, 1080, 1280, 960}},  // pillarboxed, sharp
       {1000, 750, {640, 480}, {0, 0, 1000, 750, 640, 480}},
-      {500, 400, {640, 480}, {0, 12, 500, 375, 640, 480}},      // smaller than the picture
-      {1280, 960, {320, 200}, {0, 0, 1280, 960, 1280, 800}},    // tall pixels
-      {1600, 1200, {320, 200}, {0, 0, 1600, 1200, 0, 0}},       // 5:6 pixels exactly
-      {1280, 960, {640, 400}, {0, 0, 1280, 960, 1280, 800}},    // the text screen
+      {500, 400, {640, 480}, {0, 12, 500, 375, 640, 480}},    // smaller than the picture
+      {1280, 960, {320, 200}, {0, 0, 1280, 960, 1280, 800}},  // tall pixels
+      {1600, 1200, {320, 200}, {0, 0, 1600, 1200, 0, 0}},     // 5:6 pixels exactly
+      {1280, 960, {640, 400}, {0, 0, 1280, 960, 1280, 800}},  // the text screen
   };
   for (const Case& c : cases) {
     const PictureLayout l = layoutPicture(c.outWidth, c.outHeight, c.source);

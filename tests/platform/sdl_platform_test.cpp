@@ -194,12 +194,14 @@ TEST_F(SdlPlatformTest, QueuedToneReachesTheAudioOutput) {
   platform_->wait(start + kTimerHz / 2, false);
   const std::vector<float> s = samplesWritten();
   const auto sampleOf = [&](int64_t c) { return static_cast<size_t>((c - o) * 48000 / kTimerHz); };
-  const size_t a = sampleOf(start), b = sampleOf(start + kTimerHz / 5), e = sampleOf(start + kTimerHz * 2 / 5);
+  const size_t a = sampleOf(start), b = sampleOf(start + kTimerHz / 5),
+               e = sampleOf(start + kTimerHz * 2 / 5);
   ASSERT_GT(s.size(), e + 100);
   EXPECT_TRUE(silent(s, 0, a));
   EXPECT_NE(s[a], 0.0f);
   EXPECT_TRUE(silent(s, e, s.size()));
-  EXPECT_NEAR(magnitudeAt(s, a, b, 1000, kRate), 4 / std::numbers::pi * ToneSynth::kAmplitude / 2, 0.01);
+  EXPECT_NEAR(magnitudeAt(s, a, b, 1000, kRate), 4 / std::numbers::pi * ToneSynth::kAmplitude / 2,
+              0.01);
   // 8000 Hz: its third harmonic would sit at 24 kHz; nothing folds there.
   const double f8 = magnitudeAt(s, b, e, 8000, kRate);
   EXPECT_GT(f8, 0.1);

@@ -17,7 +17,8 @@ inline double magnitudeAt(const std::vector<float>& s, size_t first, size_t end,
   const double w = 2 * std::numbers::pi * frequency / sampleRate;
   double re = 0, im = 0;
   for (size_t i = 0; i < n; ++i) {
-    const double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n));
+    const double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) /
+                                             static_cast<double>(n));
     const double v = s[first + i] * hann;
     re += v * std::cos(w * static_cast<double>(i));
     im -= v * std::sin(w * static_cast<double>(i));

@@ -51,7 +51,8 @@ TEST(ToneSynth, SoundsItsFrequencyWithoutDcOffset) {
   // A square wave of amplitude A has a fundamental of 4A/pi.
   EXPECT_NEAR(fundamental, 4 / std::numbers::pi * ToneSynth::kAmplitude / 2, 0.01);
   EXPECT_NEAR(magnitudeAt(out, 0, out.size(), 3 * 440, kRate) / fundamental, 1.0 / 3, 0.02);
-  EXPECT_LT(magnitudeAt(out, 0, out.size(), 2 * 440, kRate) / fundamental, 0.01);  // no even harmonics
+  EXPECT_LT(magnitudeAt(out, 0, out.size(), 2 * 440, kRate) / fundamental,
+            0.01);  // no even harmonics
   EXPECT_NEAR(testing::mean(out, 0, out.size()), 0.0, 1e-3);
 }
 
@@ -63,10 +64,10 @@ TEST(ToneSynth, HighTonesDoNotAlias) {
     int frequency;
     std::vector<double> folded;  // where harmonics above 24 kHz would land
   } cases[] = {
-      {8000, {24000}},                 // third harmonic right at the limit
-      {7000, {13000, 1000, 15000}},    // fifth, seventh, ninth folded
-      {6500, {15500, 2500, 10500}},    // fifth, seventh, ninth folded
-      {3100, {20100, 13900, 7700}},    // ninth, eleventh, 13th folded
+      {8000, {24000}},               // third harmonic right at the limit
+      {7000, {13000, 1000, 15000}},  // fifth, seventh, ninth folded
+      {6500, {15500, 2500, 10500}},  // fifth, seventh, ninth folded
+      {3100, {20100, 13900, 7700}},  // ninth, eleventh, 13th folded
   };
   for (const Case& c : cases) {
     ToneSynth s(kRate);
@@ -74,7 +75,8 @@ TEST(ToneSynth, HighTonesDoNotAlias) {
     const std::vector<float> out = renderAll(s, kRate / 5);
     const double fundamental = magnitudeAt(out, 0, out.size(), c.frequency, kRate);
     for (double f : c.folded) {
-      EXPECT_LT(magnitudeAt(out, 0, out.size(), f, kRate) / fundamental, 0.003) << c.frequency << " at " << f;
+      EXPECT_LT(magnitudeAt(out, 0, out.size(), f, kRate) / fundamental, 0.003)
+          << c.frequency << " at " << f;
     }
   }
   // 6000 Hz keeps its third harmonic (18 kHz) at the square wave's 1/3; a
@@ -82,8 +84,9 @@ TEST(ToneSynth, HighTonesDoNotAlias) {
   ToneSynth s(kRate);
   s.queue(6000, 0, kTimerHz / 5);
   const std::vector<float> out = renderAll(s, kRate / 5);
-  EXPECT_NEAR(magnitudeAt(out, 0, out.size(), 18000, kRate) / magnitudeAt(out, 0, out.size(), 6000, kRate),
-              1.0 / 3, 0.02);
+  EXPECT_NEAR(
+      magnitudeAt(out, 0, out.size(), 18000, kRate) / magnitudeAt(out, 0, out.size(), 6000, kRate),
+      1.0 / 3, 0.02);
 }
 
 TEST(ToneSynth, LaterToneCutsShortTheOneSounding) {

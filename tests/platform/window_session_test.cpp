@@ -24,7 +24,8 @@ using testing::XSession;
 namespace fs = std::filesystem;
 
 fs::path freshFolder(const std::string& name) {
-  const fs::path p = fs::temp_directory_path() / ("vs-window-" + std::to_string(getpid()) + "-" + name);
+  const fs::path p =
+      fs::temp_directory_path() / ("vs-window-" + std::to_string(getpid()) + "-" + name);
   fs::remove_all(p);
   fs::create_directories(p);
   return p;
@@ -41,8 +42,8 @@ std::optional<Dump> headlessDump(const fs::path& folder, const std::string& keys
   const fs::path keyFile = folder / "keys.txt";
   std::ofstream(keyFile) << keys;
   std::string out;
-  testing::run({VS_REPLAY, "--keys", keyFile.string(), "--dump", (folder / "dump").string()}, &out, {},
-               folder.string());
+  testing::run({VS_REPLAY, "--keys", keyFile.string(), "--dump", (folder / "dump").string()}, &out,
+               {}, folder.string());
   Dump d;
   if (std::sscanf(out.c_str(), "input ended at tick %ld", &d.tick) != 1) return std::nullopt;
   auto picture = testing::readPng((folder / "dump" / "final.png").string());
@@ -52,8 +53,12 @@ std::optional<Dump> headlessDump(const fs::path& folder, const std::string& keys
   return d;
 }
 
-bool sameRgb(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
-bool lit(const uint8_t* p) { return p[0] != 0 || p[1] != 0 || p[2] != 0; }
+bool sameRgb(const uint8_t* a, const uint8_t* b) {
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+bool lit(const uint8_t* p) {
+  return p[0] != 0 || p[1] != 0 || p[2] != 0;
+}
 
 // Compares the picture in the window with `expected`, pixel by pixel at the
 // centre of each enlarged pixel, leaving out the band where smoothing mixes
@@ -63,16 +68,20 @@ struct Match {
   int compared = 0, differing = 0;
   bool exact() const { return compared > 1000 && differing == 0; }
 };
-Match comparePicture(const RgbImage& screen, const XSession::Geometry& window, const RgbImage& expected,
-                     bool litOnly = false) {
+Match comparePicture(const RgbImage& screen, const XSession::Geometry& window,
+                     const RgbImage& expected, bool litOnly = false) {
   Match m;
-  const PictureLayout l = layoutPicture(window.width, window.height, {expected.width, expected.height});
-  const auto same = [&](const uint8_t* a, const uint8_t* b) { return litOnly ? lit(a) == lit(b) : sameRgb(a, b); };
+  const PictureLayout l =
+      layoutPicture(window.width, window.height, {expected.width, expected.height});
+  const auto same = [&](const uint8_t* a, const uint8_t* b) {
+    return litOnly ? lit(a) == lit(b) : sameRgb(a, b);
+  };
   for (int y = 1; y + 1 < expected.height; ++y) {
     for (int x = 1; x + 1 < expected.width; ++x) {
       bool uniform = true;
       for (int dy = -1; dy <= 1 && uniform; ++dy) {
-        for (int dx = -1; dx <= 1 && uniform; ++dx) uniform = same(expected.at(x + dx, y + dy), expected.at(x, y));
+        for (int dx = -1; dx <= 1 && uniform; ++dx)
+          uniform = same(expected.at(x + dx, y + dy), expected.at(x, y));
       }
       if (!uniform) continue;
       const int sx = window.x + l.x + (2 * x + 1) * l.width / (2 * expected.width);
@@ -89,8 +98,10 @@ Match comparePicture(const RgbImage& screen, const XSession::Geometry& window, c
 // colour of the picture pixel they lie on. Sharp scaling mixes colours only
 // in a band about one pixel wide at each edge; plain linear scaling all the
 // way mixes nearly everything.
-double unmixedShare(const RgbImage& screen, const XSession::Geometry& window, const RgbImage& expected) {
-  const PictureLayout l = layoutPicture(window.width, window.height, {expected.width, expected.height});
+double unmixedShare(const RgbImage& screen, const XSession::Geometry& window,
+                    const RgbImage& expected) {
+  const PictureLayout l =
+      layoutPicture(window.width, window.height, {expected.width, expected.height});
   int same = 0, all = 0;
   for (int y = 0; y < l.height; ++y) {
     for (int x = 0; x < l.width; ++x, ++all) {
@@ -121,7 +132,8 @@ class WindowSession : public ::testing::Test {
                                            "SDL_DISKAUDIOFILE=" + (folder_ / "sound.raw").string()},
                   folder_.string(), (folder_ / "game.log").string());
     ASSERT_TRUE(game_->started());
-    ASSERT_TRUE(testing::eventually([&] { return (window_ = x_->gameWindow().value_or("")) != ""; }, 30s))
+    ASSERT_TRUE(
+        testing::eventually([&] { return (window_ = x_->gameWindow().value_or("")) != ""; }, 30s))
         << "no window";
   }
   XSession::Geometry geometry() { return x_->geometry(window_).value_or(XSession::Geometry{}); }
@@ -148,9 +160,9 @@ TEST_F(WindowSession, PlaysThroughFromTheBannerToTheClosingScreen) {
   const std::optional<Dump> banner = headlessDump(folder_ / "banner", "");
   ASSERT_TRUE(banner.has_value());
   ASSERT_EQ(banner->picture.width, 640);
-  const std::optional<Dump> closing = headlessDump(
-      folder_ / "closing",
-      std::to_string(banner->tick + 1) + " Space\n" + std::to_string(banner->tick + 150) + " Esc\n");
+  const std::optional<Dump> closing =
+      headlessDump(folder_ / "closing", std::to_string(banner->tick + 1) + " Space\n" +
+                                            std::to_string(banner->tick + 150) + " Esc\n");
   ASSERT_TRUE(closing.has_value());
   ASSERT_EQ(closing->picture.width, 320);
 
@@ -176,7 +188,8 @@ TEST_F(WindowSession, PlaysThroughFromTheBannerToTheClosingScreen) {
         [&] { return comparePicture(screenshot(), fullscreen, banner->picture).exact(); }, 10s))
         << keys << " fullscreen";
     ASSERT_TRUE(x_->key(window_, keys));
-    EXPECT_TRUE(testing::eventually([&] { return shows(banner->picture); }, 10s)) << keys << " back";
+    EXPECT_TRUE(testing::eventually([&] { return shows(banner->picture); }, 10s))
+        << keys << " back";
     const XSession::Geometry g = geometry();
     EXPECT_EQ(g.x, windowed.x);
     EXPECT_EQ(g.y, windowed.y);
@@ -193,20 +206,23 @@ TEST_F(WindowSession, PlaysThroughFromTheBannerToTheClosingScreen) {
     const XSession::Geometry g = geometry();
     int count = 0, all = 0;
     for (int y = 40; y < 460; y += 8) {
-      for (int x = 20; x < 630; x += 8, ++all) count += sameRgb(s.at(g.x + 2 * x, g.y + 2 * y), grey);
+      for (int x = 20; x < 630; x += 8, ++all)
+        count += sameRgb(s.at(g.x + 2 * x, g.y + 2 * y), grey);
     }
     return static_cast<double>(count) / all;
   };
   EXPECT_GT(greyShare(), 0.8);
   ASSERT_TRUE(x_->key(window_, "space"));
-  EXPECT_TRUE(testing::eventually([&] { return greyShare() < 0.5; }, 10s)) << "the doors did not open";
+  EXPECT_TRUE(testing::eventually([&] { return greyShare() < 0.5; }, 10s))
+      << "the doors did not open";
 
   std::this_thread::sleep_for(1s);
   ASSERT_TRUE(x_->key(window_, "space"));  // fire
   std::this_thread::sleep_for(500ms);
   ASSERT_TRUE(x_->key(window_, "Escape"));
   EXPECT_TRUE(testing::eventually([&] { return shows(closing->picture, true); }, 15s))
-      << "no closing screen; " << comparePicture(screenshot(), geometry(), closing->picture, true).differing
+      << "no closing screen; "
+      << comparePicture(screenshot(), geometry(), closing->picture, true).differing
       << " pixels differ";
 
   ASSERT_TRUE(x_->key(window_, "Return"));
@@ -250,8 +266,8 @@ TEST_F(WindowSession, ClosingTheWindowEndsTheGame) {
 }
 
 TEST_F(WindowSession, MissingDisplayIsOneLineAndStatusOne) {
-  Child game({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", VS_GAME}, {}, folder_.string(),
-             (folder_ / "game.log").string());
+  Child game({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", VS_GAME}, {},
+             folder_.string(), (folder_ / "game.log").string());
   EXPECT_EQ(game.waitFor(10s), 1);
   const std::string out = log();
   EXPECT_NE(out.find("voidskimmer: cannot open a window"), std::string::npos) << out;
@@ -261,10 +277,8 @@ TEST_F(WindowSession, MissingDisplayIsOneLineAndStatusOne) {
 // Both ways of drawing the window, through the renderer (here OpenGL
 // rasterised on the processor) and straight on the processor, show the same
 // sharp picture: exact at whole multiples, smoothed only between pixels.
-TEST(WindowDrawing, BothWaysShowThePictureSharp) {
-  if (!XSession::available()) GTEST_SKIP() << "Xvfb, xdotool or import is not installed";
-  for (Drawing drawing : {Drawing::renderer, Drawing::processor}) {
-    SCOPED_TRACE(drawing == Drawing::renderer ? "renderer" : "processor");
+void expectSharpPicture(Drawing drawing) {
+  {
     XSession server;
     ASSERT_TRUE(server.ready());
     setenv("DISPLAY", server.display().c_str(), 1);
@@ -277,33 +291,54 @@ TEST(WindowDrawing, BothWaysShowThePictureSharp) {
     Machine m(*platform);
     setScreenMode(m.display, 13);
     for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 320; ++x) m.display.frameBuffer[static_cast<size_t>(y) * 320 + x] = static_cast<uint8_t>(32 + (x / 5 + y / 3) % 24);
+      for (int x = 0; x < 320; ++x)
+        m.display.frameBuffer[static_cast<size_t>(y) * 320 + x] =
+            static_cast<uint8_t>(32 + (x / 5 + y / 3) % 24);
     }
     RgbImage expected{320, 200, std::vector<uint8_t>(320 * 200 * 3)};
     std::vector<uint32_t> argb(320 * 200);
     renderPicture(m.display, argb.data());
     for (size_t i = 0; i < argb.size(); ++i) {
-      for (int k = 0; k < 3; ++k) expected.rgb[i * 3 + k] = static_cast<uint8_t>(argb[i] >> (16 - 8 * k));
+      for (int k = 0; k < 3; ++k)
+        expected.rgb[i * 3 + k] = static_cast<uint8_t>(argb[i] >> (16 - 8 * k));
     }
     const fs::path shot = freshFolder("drawing") / "screen.png";
-    for (auto [width, height] : {std::pair{1280, 960}, std::pair{1000, 750}, std::pair{1600, 1000}}) {
+    for (auto [width, height] :
+         {std::pair{1280, 960}, std::pair{1000, 750}, std::pair{1600, 1000}}) {
       SDL_SetWindowSize(platform->window(), width, height);
       SDL_SetWindowPosition(platform->window(), 0, 0);
       const bool shown = testing::eventually(
           [&] {
             platform->wait(platform->now() + kCyclesPerTick, false);
-            const Match match = comparePicture(server.screenshot(shot.string()).value_or(RgbImage{}),
-                                               {0, 0, width, height}, expected);
+            const Match match =
+                comparePicture(server.screenshot(shot.string()).value_or(RgbImage{}),
+                               {0, 0, width, height}, expected);
             return match.exact();
           },
           10s, 200ms);
       EXPECT_TRUE(shown) << width << "x" << height;
       const RgbImage screen = server.screenshot(shot.string()).value_or(RgbImage{});
       ASSERT_EQ(screen.width, 1280);
-      EXPECT_GT(unmixedShare(screen, {0, 0, width, height}, expected), 0.6) << width << "x" << height;
+      EXPECT_GT(unmixedShare(screen, {0, 0, width, height}, expected), 0.6)
+          << width << "x" << height;
     }
     fs::remove_all(shot.parent_path());
   }
+}
+
+TEST(WindowDrawing, RendererShowsThePictureSharp) {
+  if (!XSession::available()) GTEST_SKIP() << "Xvfb, xdotool or import is not installed";
+#if defined(__SANITIZE_ADDRESS__)
+  // The software OpenGL compiles its shaders to machine code and registers
+  // their unwind tables, which deadlocks the sanitizer's exact unwinder.
+  GTEST_SKIP() << "OpenGL rasterised on the processor cannot run under AddressSanitizer";
+#endif
+  expectSharpPicture(Drawing::renderer);
+}
+
+TEST(WindowDrawing, ProcessorShowsThePictureSharp) {
+  if (!XSession::available()) GTEST_SKIP() << "Xvfb, xdotool or import is not installed";
+  expectSharpPicture(Drawing::processor);
 }
 
 }  // namespace

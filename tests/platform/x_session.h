@@ -32,7 +32,8 @@ inline bool onPath(const std::string& program) {
   size_t start = 0;
   while (start <= dirs.size()) {
     const size_t end = dirs.find(':', start);
-    const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string dir =
+        dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
     if (end == std::string::npos) break;
     start = end + 1;
@@ -57,7 +58,8 @@ class Child {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -98,8 +100,8 @@ class Child {
 // Runs a command to its end and returns its exit status and output.
 inline int run(const std::vector<std::string>& argv, std::string* output = nullptr,
                const std::vector<std::string>& extraEnv = {}, const std::string& workDir = "") {
-  const std::string file = std::filesystem::temp_directory_path() /
-                           ("vs-run-" + std::to_string(getpid()) + ".out");
+  const std::string file =
+      std::filesystem::temp_directory_path() / ("vs-run-" + std::to_string(getpid()) + ".out");
   Child c(argv, extraEnv, workDir, file);
   const std::optional<int> status = c.waitFor(std::chrono::seconds(120));
   if (output != nullptr) {
@@ -129,7 +131,9 @@ inline bool eventually(const std::function<bool()>& done, std::chrono::milliseco
 struct RgbImage {
   int width = 0, height = 0;
   std::vector<uint8_t> rgb;  // 3 bytes a pixel
-  const uint8_t* at(int x, int y) const { return rgb.data() + (static_cast<size_t>(y) * width + x) * 3; }
+  const uint8_t* at(int x, int y) const {
+    return rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
+  }
 };
 
 inline std::optional<RgbImage> readPng(const std::string& path) {
@@ -154,8 +158,8 @@ class XSession {
     int fds[2];
     if (pipe(fds) != 0) return;
     const std::string fd = std::to_string(fds[1]);
-    server_.emplace(std::vector<std::string>{"/usr/bin/env", "Xvfb", "-displayfd", fd, "-screen", "0",
-                                             "1280x1024x24", "-nolisten", "tcp", "-noreset"});
+    server_.emplace(std::vector<std::string>{"/usr/bin/env", "Xvfb", "-displayfd", fd, "-screen",
+                                             "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
     close(fds[1]);
     std::string number;
     char c;
@@ -195,7 +199,8 @@ class XSession {
     const size_t p = out.find("Position: "), s = out.find("Geometry: ");
     if (p == std::string::npos || s == std::string::npos) return std::nullopt;
     if (std::sscanf(out.c_str() + p, "Position: %d,%d", &g.x, &g.y) != 2) return std::nullopt;
-    if (std::sscanf(out.c_str() + s, "Geometry: %dx%d", &g.width, &g.height) != 2) return std::nullopt;
+    if (std::sscanf(out.c_str() + s, "Geometry: %dx%d", &g.width, &g.height) != 2)
+      return std::nullopt;
     return g;
   }
   // Types keys (xdotool names, e.g. "alt+Return") into the window.

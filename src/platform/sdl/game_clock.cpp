@@ -14,9 +14,10 @@ int64_t localNanosOfDay() {
   std::tm local{};
   localtime_r(&seconds, &local);
   const auto sinceEpoch = wall.time_since_epoch();
-  const auto subsecond = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                             sinceEpoch - std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch))
-                             .count();
+  const auto subsecond =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(
+          sinceEpoch - std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch))
+          .count();
   const int64_t secondsOfDay = (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec;
   int64_t nanos = secondsOfDay * kNanosPerSecond + (subsecond < 0 ? 0 : subsecond);
   return nanos >= kNanosPerDay ? kNanosPerDay - 1 : nanos;  // a leap second

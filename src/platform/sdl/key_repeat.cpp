@@ -4,14 +4,17 @@
 
 namespace vs {
 
-void KeyRepeater::press(int key, KeyEntry entry, int64_t nanos) { held_ = Held{key, entry, nanos, 0}; }
+void KeyRepeater::press(int key, KeyEntry entry, int64_t nanos) {
+  held_ = Held{key, entry, nanos, 0};
+}
 
 void KeyRepeater::release(int key) {
   if (held_ && held_->key == key) held_.reset();
 }
 
 int64_t KeyRepeater::repeatTime(const Held& h, int64_t n) {
-  return h.pressNanos + kDelayNanos + std::llround(static_cast<double>(n) * 1e9 / kRepeatsPerSecond);
+  return h.pressNanos + kDelayNanos +
+         std::llround(static_cast<double>(n) * 1e9 / kRepeatsPerSecond);
 }
 
 int64_t KeyRepeater::repeatsDueBy(const Held& h, int64_t nanos) {

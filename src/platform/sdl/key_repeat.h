@@ -37,7 +37,7 @@ class KeyRepeater {
     int64_t pressNanos;
     int64_t repeatsDone;
   };
-  static int64_t repeatTime(const Held& h, int64_t n);  // of the repeat numbered n (from 0)
+  static int64_t repeatTime(const Held& h, int64_t n);        // of the repeat numbered n (from 0)
   static int64_t repeatsDueBy(const Held& h, int64_t nanos);  // how many are due by then
   std::optional<Held> held_;
 };

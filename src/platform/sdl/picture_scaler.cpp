@@ -12,8 +12,10 @@ uint32_t blend(uint32_t a, uint32_t b, int weight) {
   if (weight == 0 || a == b) return a;
   const uint32_t keep = 256 - static_cast<uint32_t>(weight);
   const auto w = static_cast<uint32_t>(weight);
-  const uint32_t rb = (((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * w + 0x00800080u) >> 8) & 0x00FF00FFu;
-  const uint32_t g = (((a & 0x0000FF00u) * keep + (b & 0x0000FF00u) * w + 0x00008000u) >> 8) & 0x0000FF00u;
+  const uint32_t rb =
+      (((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * w + 0x00800080u) >> 8) & 0x00FF00FFu;
+  const uint32_t g =
+      (((a & 0x0000FF00u) * keep + (b & 0x0000FF00u) * w + 0x00008000u) >> 8) & 0x0000FF00u;
   return 0xFF000000u | rb | g;
 }
 
@@ -132,7 +134,8 @@ void PictureScaler::draw(const uint32_t* picture, const std::vector<Span>& chang
       bandStart = -1;
     }
   }
-  if (bandStart >= 0 && !everything) drawn.push_back({layout_.y + bandStart, layout_.y + layout_.height});
+  if (bandStart >= 0 && !everything)
+    drawn.push_back({layout_.y + bandStart, layout_.y + layout_.height});
 }
 
 }  // namespace vs

@@ -54,7 +54,7 @@ class PictureScaler {
   PictureSize source_{};
   PictureLayout layout_{};
   std::vector<Tap> columnTaps_, rowTaps_;
-  int wholeFactor_ = 0;  // columns a picture pixel fills, when nearest-neighbour only
+  int wholeFactor_ = 0;               // columns a picture pixel fills, when nearest-neighbour only
   std::vector<uint32_t> scaledRows_;  // each picture row scaled to the target width
 };
 

@@ -33,7 +33,9 @@ bool isModifier(SDL_Scancode s) {
          s == SDL_SCANCODE_CAPSLOCK || s == SDL_SCANCODE_NUMLOCKCLEAR;
 }
 
-[[noreturn]] void closed() { throw ProgramExit{0, "closed"}; }
+[[noreturn]] void closed() {
+  throw ProgramExit{0, "closed"};
+}
 
 // SDL falls back on drivers that show nothing when it finds no display;
 // those serve only when asked for by name (as the tests do).
@@ -53,7 +55,8 @@ bool startVideo(std::string& failure) {
     SDL_Quit();
     failure = "cannot open a window: no display found (DISPLAY and WAYLAND_DISPLAY are not set)";
     if (SDL_getenv("DISPLAY") != nullptr || SDL_getenv("WAYLAND_DISPLAY") != nullptr) {
-      failure = "cannot open a window: the display named in DISPLAY or WAYLAND_DISPLAY cannot be reached";
+      failure =
+          "cannot open a window: the display named in DISPLAY or WAYLAND_DISPLAY cannot be reached";
     }
     return false;
   }
@@ -118,7 +121,8 @@ void SdlPlatform::presentIfDue(int64_t until) {
   const auto t = Steady::now();
   const auto left = until == kForever ? Steady::duration::max() : clock_.steadyAt(until) - t;
   if (left < kTooShortToPresent) return;
-  if (presenter_->drawsOnProcessor() || left >= kShortOfARefresh || t - lastPresent_ >= kOldestPicture) {
+  if (presenter_->drawsOnProcessor() || left >= kShortOfARefresh ||
+      t - lastPresent_ >= kOldestPicture) {
     present();
   }
 }
@@ -230,7 +234,8 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
 
     auto deadline = Steady::now() + kLongestSleep;
     if (until != kForever) deadline = std::min(deadline, clock_.steadyAt(until));
-    if (const auto repeat = repeater_.nextDue()) deadline = std::min(deadline, clock_.steadyAtNanos(*repeat));
+    if (const auto repeat = repeater_.nextDue())
+      deadline = std::min(deadline, clock_.steadyAtNanos(*repeat));
     const auto left = deadline - Steady::now();
     if (left <= kFinalStretch) {
       // Event waits keep whole milliseconds; the last stretch is slept exactly.

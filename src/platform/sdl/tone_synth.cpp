@@ -17,7 +17,9 @@ int64_t floorDiv(int64_t a, int64_t b) {
 
 }  // namespace
 
-ToneSynth::ToneSynth(int sampleRate) : sampleRate_(sampleRate) { tones_.reserve(64); }
+ToneSynth::ToneSynth(int sampleRate) : sampleRate_(sampleRate) {
+  tones_.reserve(64);
+}
 
 int64_t ToneSynth::sampleAt(int64_t cycle) const {
   // The products stay far below 2^63 for any stream shorter than a century.

@@ -99,7 +99,8 @@ void WindowPresenter::dropTextures() {
 
 bool WindowPresenter::needsPresenting(const DisplayState& d) const {
   if (stale_ || d.mode != shownMode_ || d.palette != shownPalette_) return true;
-  if (d.mode == 0) return std::memcmp(d.textGrid.data(), shownText_.data(), sizeof(d.textGrid)) != 0;
+  if (d.mode == 0)
+    return std::memcmp(d.textGrid.data(), shownText_.data(), sizeof(d.textGrid)) != 0;
   return std::memcmp(d.frameBuffer.data(), shownPixels_.data(), shownPixels_.size()) != 0;
 }
 
@@ -157,10 +158,11 @@ void WindowPresenter::present(const DisplayState& d) {
 }
 
 bool WindowPresenter::prepareTextures(PictureSize size, const PictureLayout& layout) {
-  if (pictureTexture_ == nullptr || size.width != textureSize_.width || size.height != textureSize_.height) {
+  if (pictureTexture_ == nullptr || size.width != textureSize_.width ||
+      size.height != textureSize_.height) {
     if (pictureTexture_ != nullptr) SDL_DestroyTexture(pictureTexture_);
-    pictureTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                        size.width, size.height);
+    pictureTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_STREAMING, size.width, size.height);
     if (pictureTexture_ == nullptr) return false;
     SDL_SetTextureScaleMode(pictureTexture_, SDL_ScaleModeNearest);
     textureSize_ = size;
@@ -188,7 +190,8 @@ void WindowPresenter::presentWithRenderer(PictureSize size) {
   SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
   const PictureLayout layout = layoutPicture(outWidth, outHeight, size);
   if (!prepareTextures(size, layout)) return;
-  SDL_UpdateTexture(pictureTexture_, nullptr, picture_.data(), size.width * static_cast<int>(sizeof(uint32_t)));
+  SDL_UpdateTexture(pictureTexture_, nullptr, picture_.data(),
+                    size.width * static_cast<int>(sizeof(uint32_t)));
 
   SDL_SetRenderTarget(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -207,8 +210,9 @@ void WindowPresenter::presentWithRenderer(PictureSize size) {
 void WindowPresenter::presentOnProcessor(PictureSize size) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
-  const bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0x00FF0000u &&
-                      surface->format->Gmask == 0x0000FF00u && surface->format->Bmask == 0x000000FFu;
+  const bool direct =
+      surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0x00FF0000u &&
+      surface->format->Gmask == 0x0000FF00u && surface->format->Bmask == 0x000000FFu;
   bool everything = everything_;
   if (scaler_.canvasWidth() != surface->w || scaler_.canvasHeight() != surface->h ||
       scaler_.source().width != size.width || scaler_.source().height != size.height) {
@@ -218,7 +222,8 @@ void WindowPresenter::presentOnProcessor(PictureSize size) {
   SDL_Surface* canvas = surface;
   SDL_Surface* converted = nullptr;
   if (!direct) {
-    converted = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
+    converted =
+        SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (converted == nullptr) return;
     canvas = converted;
     everything = true;
@@ -234,7 +239,8 @@ void WindowPresenter::presentOnProcessor(PictureSize size) {
   }
   if (bands_.empty()) return;
   rects_.clear();
-  for (const PictureScaler::Band& b : bands_) rects_.push_back({0, b.firstRow, surface->w, b.endRow - b.firstRow});
+  for (const PictureScaler::Band& b : bands_)
+    rects_.push_back({0, b.firstRow, surface->w, b.endRow - b.firstRow});
   SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
 }
 

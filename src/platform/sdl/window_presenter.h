@@ -26,7 +26,8 @@ class WindowPresenter {
   // Opens the window at the largest whole multiple of 640x480 that fits the
   // desktop's usable area (at least 1x). SDL's video subsystem must be up.
   // On failure returns null with the cause in `failure`.
-  static std::unique_ptr<WindowPresenter> open(std::string& failure, Drawing drawing = Drawing::automatic);
+  static std::unique_ptr<WindowPresenter> open(std::string& failure,
+                                               Drawing drawing = Drawing::automatic);
   ~WindowPresenter();
   WindowPresenter(const WindowPresenter&) = delete;
   WindowPresenter& operator=(const WindowPresenter&) = delete;
@@ -63,7 +64,7 @@ class WindowPresenter {
   std::vector<TextCell> shownText_;
   std::vector<uint32_t> picture_;
   std::vector<PictureScaler::Span> changes_;  // one a picture row, for this present
-  bool everything_ = true;            // this present draws the whole window
+  bool everything_ = true;                    // this present draws the whole window
 
   // Drawing through the renderer.
   SDL_Renderer* renderer_ = nullptr;
