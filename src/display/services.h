@@ -42,7 +42,8 @@ void playTone(Machine& m, int16_t frequency, float ticks);
 int toneSteps(float ticks);
 
 // Reads a picture file into the mode 13 frame buffer. Error 53 when missing,
-// 54 when it cannot be read or does not fit.
+// 54 when it cannot be read, is no regular file, is cut short or names another
+// segment. Bytes past the 64000 of the picture are not stored.
 void loadPicture(Machine& m, std::string_view fileName);
 
 }  // namespace vs

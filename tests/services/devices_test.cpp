@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -174,6 +176,10 @@ TEST_F(PictureTest, MissingUnreadableAndMalformedFiles) {
   EXPECT_EQ(loadError(write(header(0xA000, 0, 10) + "12345")), 54);  // shorter than its length
   EXPECT_EQ(loadError(write(header(0xB800, 0, 4) + "1234")), 54);    // another segment
   EXPECT_EQ(loadError(write(header(0xA000, 0, 4) + "1234")), 0);
+  // A pipe in its place with no writer is refused at once, not waited on.
+  const std::string fifo = (dir_ / "pipe.vsk").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(loadError(fifo), 54);
 }
 
 TEST_F(PictureTest, StoresFromTheOffsetAndNothingPastThePicture) {
