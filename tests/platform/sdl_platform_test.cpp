@@ -208,6 +208,35 @@ TEST_F(SdlPlatformTest, QueuedToneReachesTheAudioOutput) {
   EXPECT_LT(magnitudeAt(s, b, e, 24000, kRate) / f8, 0.003);
 }
 
+TEST_F(SdlPlatformTest, LostSoundDevicePlaysOnSilently) {
+  ASSERT_TRUE(platform_->audioOriginCycle().has_value());
+  SDL_Event other{};
+  other.type = SDL_AUDIODEVICEREMOVED;
+  other.adevice.which = 9999;  // some other device: nothing changes
+  push(other);
+  platform_->pollEvents();
+  ASSERT_TRUE(platform_->audioOriginCycle().has_value());
+
+  ::testing::internal::CaptureStderr();
+  SDL_Event lost{};
+  lost.type = SDL_AUDIODEVICEREMOVED;
+  // The device the platform opened is the only one playing.
+  for (SDL_AudioDeviceID id = 1; id < 16; ++id) {
+    if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) lost.adevice.which = id;
+  }
+  ASSERT_NE(lost.adevice.which, 0u);
+  push(lost);
+  platform_->pollEvents();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(platform_->audioOriginCycle().has_value());
+  EXPECT_NE(said.find("sound device was lost"), std::string::npos) << said;
+  // Tones and waits go on without it.
+  const int64_t start = platform_->now();
+  platform_->queueTone(1000, start, start + kTimerHz / 50);
+  platform_->wait(start + kTimerHz / 20, false);
+  EXPECT_GE(platform_->now(), start + kTimerHz / 20);
+}
+
 // The fire cue through the tone service: four tones of one step each,
 // following one another without a gap.
 TEST_F(SdlPlatformTest, FireCueSoundsFourRisingTones) {

@@ -40,6 +40,7 @@ class AudioOutput {
   // The cycle at which the stream's first sample sounds (it moves only when
   // the stream is re-aimed).
   int64_t originCycle();
+  SDL_AudioDeviceID device() const { return device_; }
 
  private:
   AudioOutput(const GameClock& clock, SDL_AudioDeviceID device);

@@ -1,5 +1,7 @@
 #include "platform/sdl/sdl_platform.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <string_view>
 #include <thread>
@@ -212,6 +214,13 @@ void SdlPlatform::handle(const SDL_Event& e) {
       break;
     case SDL_TEXTINPUT:
       handleText(e.text.text);
+      break;
+    case SDL_AUDIODEVICEREMOVED:
+      // A lost sound device: the game plays on silently, as without one.
+      if (e.adevice.iscapture == 0 && audio_ != nullptr && e.adevice.which == audio_->device()) {
+        audio_.reset();
+        std::fprintf(stderr, "voidskimmer: the sound device was lost, playing on silently\n");
+      }
       break;
     default:
       break;
