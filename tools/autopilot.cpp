@@ -39,7 +39,8 @@ class Pilot : public vs::Observer {
     double bestDistance = 1e9;
     for (int i = 1; i <= w.rockCount; ++i) {
       if (w.rockState[static_cast<size_t>(i)] == "false") continue;
-      const double d = std::hypot(w.rockX[static_cast<size_t>(i)] - w.shipX, w.rockY[static_cast<size_t>(i)] - w.shipY);
+      const double d = std::hypot(w.rockX[static_cast<size_t>(i)] - w.shipX,
+                                  w.rockY[static_cast<size_t>(i)] - w.shipY);
       if (d < bestDistance) bestDistance = d, best = i;
     }
     if (best == 0) return;
@@ -96,18 +97,28 @@ class Pilot : public vs::Observer {
 
 std::string keyName(KeyEntry k) {
   switch (k.code) {
-    case 13: return "Enter";
-    case 27: return "Esc";
-    case ' ': return "Space";
-    case 0: break;
-    default: return std::string(1, k.code);
+    case 13:
+      return "Enter";
+    case 27:
+      return "Esc";
+    case ' ':
+      return "Space";
+    case 0:
+      break;
+    default:
+      return std::string(1, k.code);
   }
   switch (k.scan) {
-    case vs::scan::kUp: return "Up";
-    case vs::scan::kDown: return "Down";
-    case vs::scan::kLeft: return "Left";
-    case vs::scan::kRight: return "Right";
-    default: return "?";
+    case vs::scan::kUp:
+      return "Up";
+    case vs::scan::kDown:
+      return "Down";
+    case vs::scan::kLeft:
+      return "Left";
+    case vs::scan::kRight:
+      return "Right";
+    default:
+      return "?";
   }
 }
 
@@ -129,16 +140,19 @@ int main(int argc, char** argv) {
     vs::Context ctx(platform, &pilot);
     status = vs::runProgram(ctx);
     endTick = platform.tick();
-    std::fprintf(stderr, "autopilot: status %d (%s) at tick %lld, score %d, energy %d, frames %ld\n", status,
-                 ctx.endScreen, static_cast<long long>(endTick), ctx.world.score, ctx.world.energy, pilot.frames());
-    if (status != 3 || ctx.world.shipStatus == vs::kShipDestroyed || ctx.world.rocksDestroyed != 0 ||
-        ctx.world.endCountdown == 0) {
+    std::fprintf(stderr,
+                 "autopilot: status %d (%s) at tick %lld, score %d, energy %d, frames %ld\n",
+                 status, ctx.endScreen, static_cast<long long>(endTick), ctx.world.score,
+                 ctx.world.energy, pilot.frames());
+    if (status != 3 || ctx.world.shipStatus == vs::kShipDestroyed ||
+        ctx.world.rocksDestroyed != 0 || ctx.world.endCountdown == 0) {
       return 1;
     }
   }
-  std::printf("# keys pressed by the autopilot from tick of day %lld\n%lld Enter\n", static_cast<long long>(start),
-              static_cast<long long>(kBannerKeyTick));
-  for (const auto& k : pilot.pressed()) std::printf("%lld %s\n", static_cast<long long>(k.tick), keyName(k.key).c_str());
+  std::printf("# keys pressed by the autopilot from tick of day %lld\n%lld Enter\n",
+              static_cast<long long>(start), static_cast<long long>(kBannerKeyTick));
+  for (const auto& k : pilot.pressed())
+    std::printf("%lld %s\n", static_cast<long long>(k.tick), keyName(k.key).c_str());
   std::printf("%lld Enter\n", static_cast<long long>(endTick + 10));
   return 0;
 }

@@ -47,7 +47,8 @@ std::vector<unsigned char> glyphs(const char* path, unsigned height) {
     std::fprintf(stderr, "glyph_gen: %s has no 256 glyphs of 8x%u\n", path, height);
     std::exit(1);
   }
-  return {d.begin() + static_cast<long>(offset), d.begin() + static_cast<long>(offset + 256 * charSize)};
+  return {d.begin() + static_cast<long>(offset),
+          d.begin() + static_cast<long>(offset + 256 * charSize)};
 }
 
 void writeTable(std::ofstream& out, const char* name, const std::vector<unsigned char>& g,
@@ -55,7 +56,8 @@ void writeTable(std::ofstream& out, const char* name, const std::vector<unsigned
   out << "const uint8_t " << name << "[256][" << height << "] = {\n";
   for (unsigned c = 0; c < 256; ++c) {
     out << "  {";
-    for (unsigned r = 0; r < height; ++r) out << (r ? "," : "") << static_cast<unsigned>(g[c * height + r]);
+    for (unsigned r = 0; r < height; ++r)
+      out << (r ? "," : "") << static_cast<unsigned>(g[c * height + r]);
     out << "},\n";
   }
   out << "};\n";

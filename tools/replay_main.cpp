@@ -1,4 +1,6 @@
 // voidskimmer-replay: the game on the headless platform, for replays and checks.
 #include "platform/headless/replay.h"
 
-int main(int argc, char** argv) { return vs::replayMain(argc, argv); }
+int main(int argc, char** argv) {
+  return vs::replayMain(argc, argv);
+}

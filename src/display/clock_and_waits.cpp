@@ -10,7 +10,9 @@ namespace vs {
 
 namespace {
 
-int64_t currentTick(Machine& m) { return m.platform.now() / kCyclesPerTick; }
+int64_t currentTick(Machine& m) {
+  return m.platform.now() / kCyclesPerTick;
+}
 
 }  // namespace
 
@@ -19,7 +21,9 @@ float clockReadingOfTick(int64_t tickOfDay) {
   return static_cast<float>(static_cast<long double>(hundredths) / 100);
 }
 
-float clockSeconds(Machine& m) { return clockReadingOfTick(currentTick(m) % kTicksPerDay); }
+float clockSeconds(Machine& m) {
+  return clockReadingOfTick(currentTick(m) % kTicksPerDay);
+}
 
 void waitForClock(Machine& m, long double deadline) {
   const int64_t tick = currentTick(m);
@@ -33,7 +37,9 @@ void waitForClock(Machine& m, long double deadline) {
   m.platform.wait(target * kCyclesPerTick, false);
 }
 
-void waitForNextTick(Machine& m) { m.platform.wait((currentTick(m) + 1) * kCyclesPerTick, false); }
+void waitForNextTick(Machine& m) {
+  m.platform.wait((currentTick(m) + 1) * kCyclesPerTick, false);
+}
 
 void waitSeconds(Machine& m, double seconds) {
   if (!(seconds > 0)) return;
@@ -45,8 +51,9 @@ void sleepSeconds(Machine& m, int32_t seconds) {
   const uint64_t pressesBefore = m.keys.presses();
   int64_t until = kForever;
   if (seconds > 0) {
-    const int64_t ticks = 18 * static_cast<int64_t>(seconds) +
-                          static_cast<int64_t>(std::nearbyint(static_cast<long double>(seconds) / 5));
+    const int64_t ticks =
+        18 * static_cast<int64_t>(seconds) +
+        static_cast<int64_t>(std::nearbyint(static_cast<long double>(seconds) / 5));
     until = (currentTick(m) + ticks) * kCyclesPerTick;
   }
   m.platform.pollEvents();

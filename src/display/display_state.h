@@ -33,7 +33,7 @@ constexpr int kTextModeColumns = 80;
 constexpr int kTextModeRows = 25;
 
 struct DisplayState {
-  int mode = 0;  // 0 text, 12 640x480x16, 13 320x200x256
+  int mode = 0;               // 0 text, 12 640x480x16, 13 320x200x256
   int width = 0, height = 0;  // pixels; 0 in mode 0
   std::array<Rgb6, 256> palette{};
   std::array<uint8_t, kMaxWidth * kMaxHeight> frameBuffer{};  // row-major, width * height used

@@ -20,7 +20,9 @@ struct GameError {
   int16_t code;
 };
 
-[[noreturn]] inline void raiseError(int16_t code) { throw GameError{code}; }
+[[noreturn]] inline void raiseError(int16_t code) {
+  throw GameError{code};
+}
 
 // Ends the program from any depth: the closing screen, the error screen, the
 // window being closed, or the headless runner stopping a run. Caught only by

@@ -19,7 +19,8 @@ struct KeyEntry {
 // Scan codes of the keys without a character code.
 namespace scan {
 constexpr char kUp = 'H', kDown = 'P', kLeft = 'K', kRight = 'M';
-constexpr char kHome = 'G', kEnd = 'O', kPageUp = 'I', kPageDown = 'Q', kInsert = 'R', kDelete = 'S';
+constexpr char kHome = 'G', kEnd = 'O', kPageUp = 'I', kPageDown = 'Q', kInsert = 'R',
+               kDelete = 'S';
 constexpr char kF1 = 0x3B;  // F1..F10 are 0x3B..0x44
 }  // namespace scan
 

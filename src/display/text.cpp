@@ -8,11 +8,14 @@ namespace vs {
 
 namespace {
 
-int cellHeight(const DisplayState& d) { return d.mode == 13 ? 8 : 16; }
+int cellHeight(const DisplayState& d) {
+  return d.mode == 13 ? 8 : 16;
+}
 
 void drawCharacter(DisplayState& d, uint8_t ch) {
   if (d.mode == 0) {
-    TextCell& cell = d.textGrid[static_cast<size_t>(d.textRow - 1) * kTextModeColumns + (d.textColumn - 1)];
+    TextCell& cell =
+        d.textGrid[static_cast<size_t>(d.textRow - 1) * kTextModeColumns + (d.textColumn - 1)];
     cell.ch = ch;
     cell.colour = static_cast<uint8_t>(d.textColour);
     return;
@@ -34,7 +37,8 @@ void scrollTextWindow(DisplayState& d) {
   if (d.mode == 0) {
     TextCell* grid = d.textGrid.data();
     std::memmove(grid, grid + kTextModeColumns, sizeof(TextCell) * kTextModeColumns * (bottom - 1));
-    for (int c = 0; c < kTextModeColumns; ++c) grid[(bottom - 1) * kTextModeColumns + c] = TextCell{};
+    for (int c = 0; c < kTextModeColumns; ++c)
+      grid[(bottom - 1) * kTextModeColumns + c] = TextCell{};
     return;
   }
   const int h = cellHeight(d);
@@ -56,7 +60,8 @@ void lineEnd(DisplayState& d) {
 }  // namespace
 
 void locateText(DisplayState& d, int row, int column) {
-  if (row < 1 || row > d.textRows || column < 1 || column > d.textColumns) raiseError(kErrorIllegalCall);
+  if (row < 1 || row > d.textRows || column < 1 || column > d.textColumns)
+    raiseError(kErrorIllegalCall);
   d.textRow = row;
   d.textColumn = column;
 }

@@ -35,10 +35,18 @@ inline int16_t toInt16(Real v) {
   return static_cast<int16_t>(wholeToInt64(nearestInteger(v)));
 }
 // 16-bit wrapping arithmetic.
-inline int16_t add16(int a, int b) { return static_cast<int16_t>(a + b); }
-inline int16_t sub16(int a, int b) { return static_cast<int16_t>(a - b); }
-inline int16_t mul16(int a, int b) { return static_cast<int16_t>(a * b); }
+inline int16_t add16(int a, int b) {
+  return static_cast<int16_t>(a + b);
+}
+inline int16_t sub16(int a, int b) {
+  return static_cast<int16_t>(a - b);
+}
+inline int16_t mul16(int a, int b) {
+  return static_cast<int16_t>(a * b);
+}
 // Nearest single.
-inline float toSingle(Real v) { return static_cast<float>(v); }
+inline float toSingle(Real v) {
+  return static_cast<float>(v);
+}
 
 }  // namespace vs

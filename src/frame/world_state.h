@@ -64,6 +64,8 @@ struct WorldState {
 };
 
 // The destroyed ship's status text: d, the code-page-437 o with diaeresis, d.
-inline const std::string kShipDestroyed = "d\x94" "d";
+inline const std::string kShipDestroyed =
+    "d\x94"
+    "d";
 
 }  // namespace vs

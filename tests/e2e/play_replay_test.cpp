@@ -11,7 +11,8 @@ class PlayReplay : public ReplayTest {
     withTitlePicture();
   }
   // Frames of play in order, with the field `name` whenever it changes.
-  static std::vector<std::pair<int, nlohmann::json>> changes(const ReplayResult& r, const char* name) {
+  static std::vector<std::pair<int, nlohmann::json>> changes(const ReplayResult& r,
+                                                             const char* name) {
     std::vector<std::pair<int, nlohmann::json>> out;
     nlohmann::json last;
     for (const auto& f : r.records("frame")) {
@@ -23,7 +24,8 @@ class PlayReplay : public ReplayTest {
 };
 
 TEST_F(PlayReplay, FifteenHitsClearTheLevelAndAddTheBonus) {
-  ReplayResult r = run("--clock 13:34:12.36 --keys '" + scriptPath("clear_level.keys") + "' --dump dump");
+  ReplayResult r =
+      run("--clock 13:34:12.36 --keys '" + scriptPath("clear_level.keys") + "' --dump dump");
   ASSERT_EQ(r.status, 0) << r.output;
   int large = 0, small = 0, bonusAdded = 0, lastScore = 0;
   int clearedTick = -1;
@@ -109,7 +111,8 @@ TEST_F(PlayReplay, EscEndsPlayAtOnce) {
   EXPECT_EQ(r.records("doors").size(), 79u);  // no closing doors
   // One shot fired: its four tones in one frame.
   int fire = 0;
-  for (const auto& t : r.records("tone")) fire += t["tick"] == 300 && t["frequency"].get<int>() >= 2000;
+  for (const auto& t : r.records("tone"))
+    fire += t["tick"] == 300 && t["frequency"].get<int>() >= 2000;
   EXPECT_EQ(fire, 4);
 }
 

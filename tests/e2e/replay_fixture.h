@@ -17,7 +17,7 @@ namespace vs::testing {
 
 struct ReplayResult {
   int status = -1;
-  std::string output;                // what the runner printed
+  std::string output;                 // what the runner printed
   std::vector<nlohmann::json> trace;  // one record a line
   std::filesystem::path dir;
 
@@ -58,7 +58,9 @@ inline IndexedPicture readIndexedPng(const std::filesystem::path& path) {
 }
 
 // The script of a checked-in replay fixture.
-inline std::string scriptPath(const std::string& name) { return std::string(VS_TEST_DATA) + "/scripts/" + name; }
+inline std::string scriptPath(const std::string& name) {
+  return std::string(VS_TEST_DATA) + "/scripts/" + name;
+}
 
 class ReplayTest : public ::testing::Test {
  protected:
@@ -82,8 +84,8 @@ class ReplayTest : public ::testing::Test {
 
   // Runs the runner in the test's folder with a trace; `args` are added.
   ReplayResult run(const std::string& args) {
-    const std::string command = "cd '" + dir_.string() + "' && '" + VS_REPLAY + "' --trace trace.jsonl " + args +
-                                " > output.txt 2>&1";
+    const std::string command = "cd '" + dir_.string() + "' && '" + VS_REPLAY +
+                                "' --trace trace.jsonl " + args + " > output.txt 2>&1";
     ReplayResult r;
     const int raw = std::system(command.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

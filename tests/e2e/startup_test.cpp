@@ -11,9 +11,10 @@ TEST_F(Startup, MissingPictureEndsOnTheFileNotFoundScreen) {
   writeKeys("250 x\n");
   ReplayResult r = run("--keys keys.txt --dump dump");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.file("dump/final.txt"),
-            "\n               File not found!\nMake sure all the files is in the same directory.\n" +
-                std::string(22, '\n'));
+  EXPECT_EQ(
+      r.file("dump/final.txt"),
+      "\n               File not found!\nMake sure all the files is in the same directory.\n" +
+          std::string(22, '\n'));
   ASSERT_FALSE(r.records("end").empty());
   const auto end = r.records("end").back();
   EXPECT_EQ(end["status"], 1);
@@ -24,14 +25,16 @@ TEST_F(Startup, MissingPictureEndsOnTheFileNotFoundScreen) {
 }
 
 TEST_F(Startup, TruncatedPictureEndsOnTheUnknownErrorScreen) {
-  writeFile("vskim.vsk", std::string("\xFD\x00\xA0\x00\x00\x00\xFA", 7) + std::string(1000, '\x05'));
+  writeFile("vskim.vsk",
+            std::string("\xFD\x00\xA0\x00\x00\x00\xFA", 7) + std::string(1000, '\x05'));
   writeKeys("3 Enter\n");
   ReplayResult r = run("--keys keys.txt --dump dump");
   EXPECT_EQ(r.status, 1);
   const std::string screen = r.file("dump/final.txt");
-  EXPECT_EQ(screen.substr(0, screen.find("\n\n\n")),
-            "\n               Unknown error!\nPlease contact the programmer and report this error.\n"
-            "           Error code number: 54");
+  EXPECT_EQ(
+      screen.substr(0, screen.find("\n\n\n")),
+      "\n               Unknown error!\nPlease contact the programmer and report this error.\n"
+      "           Error code number: 54");
   EXPECT_EQ(r.records("end").back()["errorCode"], 54);
 }
 
@@ -47,8 +50,8 @@ TEST_F(Startup, RunnerLimitsAndBadArguments) {
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.records("end").back()["tick"], 40);
 
-  for (const char* bad : {"--clock 25:00:00.00", "--clock noon", "--keys absent.txt", "--max-ticks -3",
-                          "--frobnicate 1", "--dump"}) {
+  for (const char* bad : {"--clock 25:00:00.00", "--clock noon", "--keys absent.txt",
+                          "--max-ticks -3", "--frobnicate 1", "--dump"}) {
     r = run(bad);
     EXPECT_EQ(r.status, 2) << bad;
     EXPECT_NE(r.output.find("voidskimmer-replay:"), std::string::npos) << bad;

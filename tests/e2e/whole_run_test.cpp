@@ -24,8 +24,9 @@ TEST_F(WholeRun, TitlePhasesKeepTheirPace) {
   ASSERT_EQ(r.status, 0) << r.output;
   // The flame's 89 passes each end on a clock tick; the scroll takes one tick
   // a line; the pause 36 ticks; the grey box 103 boxes at 70 a second.
-  const std::vector<std::pair<std::string, int>> expected = {
-      {"picture", 0}, {"sparkle", 0}, {"flame", 0}, {"scroll", 88}, {"greyBox", 149}, {"banner", 175}};
+  const std::vector<std::pair<std::string, int>> expected = {{"picture", 0},   {"sparkle", 0},
+                                                             {"flame", 0},     {"scroll", 88},
+                                                             {"greyBox", 149}, {"banner", 175}};
   EXPECT_EQ(phases(r), expected);
   ASSERT_EQ(r.records("waitKey").size(), 1u);
   EXPECT_EQ(r.records("waitKey")[0]["tick"], 175);

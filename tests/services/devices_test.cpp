@@ -114,7 +114,7 @@ TEST(Keyboard, WaitKeyWaitsTickByTickForTheScript) {
 TEST(Tones, StepArithmeticAndBackToBackTiming) {
   EXPECT_EQ(toneSteps(0.04f), 1);
   EXPECT_EQ(toneSteps(0.01f), 0);
-  EXPECT_EQ(toneSteps(1.0f), 33);      // n = 22
+  EXPECT_EQ(toneSteps(1.0f), 33);         // n = 22
   EXPECT_EQ(toneSteps(10000.0f), 65535);  // capped
   HeadlessPlatform p;
   p.recordTones(true);
@@ -137,8 +137,8 @@ class PictureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           ("vs-picture-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           ("vs-picture-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -149,9 +149,12 @@ class PictureTest : public ::testing::Test {
   }
   static std::string header(unsigned segment, unsigned offset, unsigned length) {
     const char h[7] = {'\xFD',
-                       static_cast<char>(segment & 0xFF), static_cast<char>(segment >> 8),
-                       static_cast<char>(offset & 0xFF),  static_cast<char>(offset >> 8),
-                       static_cast<char>(length & 0xFF),  static_cast<char>(length >> 8)};
+                       static_cast<char>(segment & 0xFF),
+                       static_cast<char>(segment >> 8),
+                       static_cast<char>(offset & 0xFF),
+                       static_cast<char>(offset >> 8),
+                       static_cast<char>(length & 0xFF),
+                       static_cast<char>(length >> 8)};
     return std::string(h, 7);
   }
   int16_t loadError(const std::string& path) {
@@ -192,7 +195,8 @@ TEST_F(PictureTest, StoresFromTheOffsetAndNothingPastThePicture) {
   EXPECT_EQ(m.display.frameBuffer[63989], 0);
   EXPECT_EQ(m.display.frameBuffer[63990], 1);
   EXPECT_EQ(m.display.frameBuffer[63999], 10);
-  for (size_t i = 64000; i < m.display.frameBuffer.size(); ++i) ASSERT_EQ(m.display.frameBuffer[i], 0) << i;
+  for (size_t i = 64000; i < m.display.frameBuffer.size(); ++i)
+    ASSERT_EQ(m.display.frameBuffer[i], 0) << i;
 }
 
 }  // namespace

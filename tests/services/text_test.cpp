@@ -9,7 +9,8 @@ namespace {
 
 TEST(NumberText, SignPlaceThenDigits) {
   const std::pair<int16_t, const char*> cases[] = {
-      {0, " 0"}, {45, " 45"}, {-5, "-5"}, {-7, "-7"}, {10015, " 10015"}, {32767, " 32767"}, {-32768, "-32768"}};
+      {0, " 0"},         {45, " 45"},       {-5, "-5"},        {-7, "-7"},
+      {10015, " 10015"}, {32767, " 32767"}, {-32768, "-32768"}};
   for (auto [value, text] : cases) EXPECT_EQ(numberText(value), text) << value;
 }
 
@@ -110,16 +111,18 @@ TEST(LocateText, RowsAndColumnsOfEachMode) {
     int mode, row, column;
     bool ok;
   };
-  const Case cases[] = {{13, 25, 1, true}, {13, 26, 1, false}, {13, 1, 40, true}, {13, 1, 41, false},
-                        {12, 30, 1, true}, {12, 31, 1, false}, {12, 1, 80, true}, {12, 0, 1, false},
-                        {0, 25, 80, true}, {0, 26, 1, false}};
+  const Case cases[] = {{13, 25, 1, true},  {13, 26, 1, false}, {13, 1, 40, true},
+                        {13, 1, 41, false}, {12, 30, 1, true},  {12, 31, 1, false},
+                        {12, 1, 80, true},  {12, 0, 1, false},  {0, 25, 80, true},
+                        {0, 26, 1, false}};
   for (const Case& c : cases) {
     DisplayState d;
     setScreenMode(d, c.mode);
     if (c.ok) {
       EXPECT_NO_THROW(locateText(d, c.row, c.column)) << c.mode << " " << c.row << "," << c.column;
     } else {
-      EXPECT_THROW(locateText(d, c.row, c.column), GameError) << c.mode << " " << c.row << "," << c.column;
+      EXPECT_THROW(locateText(d, c.row, c.column), GameError)
+          << c.mode << " " << c.row << "," << c.column;
     }
   }
 }

@@ -36,7 +36,9 @@ class HeadlessPlatform : public Platform {
   void setMaxTicks(std::optional<int64_t> ticks) { maxTicks_ = ticks; }
   // Called each time virtual time passes from one tick to the next, with the
   // tick that ended (since the start of the run), before that tick's keys.
-  void setTickListener(std::function<void(int64_t)> listener) { tickListener_ = std::move(listener); }
+  void setTickListener(std::function<void(int64_t)> listener) {
+    tickListener_ = std::move(listener);
+  }
   // Keep a list of every tone queued (off by default, so long runs stay flat).
   void recordTones(bool on) { recordTones_ = on; }
   const std::vector<Tone>& tones() const { return tones_; }

@@ -11,11 +11,21 @@ std::optional<KeyEntry> keyNamed(const std::string& name) {
     KeyEntry key;
   };
   static const Named kNames[] = {
-      {"Enter", {13, 0}},          {"Esc", {27, 0}},           {"Space", {32, 0}},
-      {"Backspace", {8, 0}},       {"Tab", {9, 0}},            {"Up", {0, scan::kUp}},
-      {"Down", {0, scan::kDown}},  {"Left", {0, scan::kLeft}}, {"Right", {0, scan::kRight}},
-      {"Home", {0, scan::kHome}},  {"End", {0, scan::kEnd}},   {"PgUp", {0, scan::kPageUp}},
-      {"PgDn", {0, scan::kPageDown}}, {"Ins", {0, scan::kInsert}}, {"Del", {0, scan::kDelete}},
+      {"Enter", {13, 0}},
+      {"Esc", {27, 0}},
+      {"Space", {32, 0}},
+      {"Backspace", {8, 0}},
+      {"Tab", {9, 0}},
+      {"Up", {0, scan::kUp}},
+      {"Down", {0, scan::kDown}},
+      {"Left", {0, scan::kLeft}},
+      {"Right", {0, scan::kRight}},
+      {"Home", {0, scan::kHome}},
+      {"End", {0, scan::kEnd}},
+      {"PgUp", {0, scan::kPageUp}},
+      {"PgDn", {0, scan::kPageDown}},
+      {"Ins", {0, scan::kInsert}},
+      {"Del", {0, scan::kDelete}},
   };
   for (const Named& n : kNames) {
     if (name == n.name) return n.key;
@@ -32,7 +42,7 @@ std::optional<KeyEntry> keyNamed(const std::string& name) {
 }
 
 std::optional<std::vector<HeadlessPlatform::ScriptedKey>> readKeyScript(std::istream& in,
-                                                                         std::string& error) {
+                                                                        std::string& error) {
   std::vector<HeadlessPlatform::ScriptedKey> keys;
   std::string line;
   int lineNumber = 0;

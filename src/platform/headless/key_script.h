@@ -17,6 +17,6 @@ std::optional<KeyEntry> keyNamed(const std::string& name);
 
 // Reads a script. On a bad line returns nothing and sets `error`.
 std::optional<std::vector<HeadlessPlatform::ScriptedKey>> readKeyScript(std::istream& in,
-                                                                         std::string& error);
+                                                                        std::string& error);
 
 }  // namespace vs

@@ -31,8 +31,9 @@ struct Options {
 std::optional<int64_t> parseClock(const std::string& text) {
   unsigned h, m, s, hh;
   char tail;
-  if (text.size() != 11 || std::sscanf(text.c_str(), "%2u:%2u:%2u.%2u%c", &h, &m, &s, &hh, &tail) != 4 ||
-      h > 23 || m > 59 || s > 59 || hh > 99) {
+  if (text.size() != 11 ||
+      std::sscanf(text.c_str(), "%2u:%2u:%2u.%2u%c", &h, &m, &s, &hh, &tail) != 4 || h > 23 ||
+      m > 59 || s > 59 || hh > 99) {
     return std::nullopt;
   }
   const int64_t hundredths = ((static_cast<int64_t>(h) * 60 + m) * 60 + s) * 100 + hh;
@@ -127,7 +128,8 @@ int replayMain(int argc, char** argv) {
   if (!opt.dumpDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(opt.dumpDir, ec);
-    if (!std::filesystem::is_directory(opt.dumpDir)) return fail("cannot make the dump folder '" + opt.dumpDir + "'");
+    if (!std::filesystem::is_directory(opt.dumpDir))
+      return fail("cannot make the dump folder '" + opt.dumpDir + "'");
   }
 
   std::optional<TraceWriter> trace;
@@ -150,7 +152,8 @@ int replayMain(int argc, char** argv) {
   } else if (status == 4 && screen == "tick limit") {
     std::printf("stopped at the tick limit, tick %lld\n", tick);
   } else {
-    std::printf("ended at tick %lld on the %s screen, exit status %d\n", tick, screen.c_str(), status);
+    std::printf("ended at tick %lld on the %s screen, exit status %d\n", tick, screen.c_str(),
+                status);
   }
   return status;
 }

@@ -11,8 +11,10 @@ namespace vs {
 void renderIndexed(const DisplayState& d, IndexedImage& out) {
   for (int i = 0; i < 256; ++i) {
     out.palette[static_cast<size_t>(3 * i)] = widenComponent(d.palette[static_cast<size_t>(i)].r);
-    out.palette[static_cast<size_t>(3 * i + 1)] = widenComponent(d.palette[static_cast<size_t>(i)].g);
-    out.palette[static_cast<size_t>(3 * i + 2)] = widenComponent(d.palette[static_cast<size_t>(i)].b);
+    out.palette[static_cast<size_t>(3 * i + 1)] =
+        widenComponent(d.palette[static_cast<size_t>(i)].g);
+    out.palette[static_cast<size_t>(3 * i + 2)] =
+        widenComponent(d.palette[static_cast<size_t>(i)].b);
   }
   if (d.mode != 0) {
     out.width = d.width;
@@ -52,18 +54,20 @@ bool writeIndexedPng(const std::string& path, const IndexedImage& image, std::st
   }
   png_init_io(png, f);
   png_set_compression_level(png, 1);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+               static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color colours[256];
   for (int i = 0; i < 256; ++i) {
-    colours[i] = {image.palette[static_cast<size_t>(3 * i)], image.palette[static_cast<size_t>(3 * i + 1)],
+    colours[i] = {image.palette[static_cast<size_t>(3 * i)],
+                  image.palette[static_cast<size_t>(3 * i + 1)],
                   image.palette[static_cast<size_t>(3 * i + 2)]};
   }
   png_set_PLTE(png, info, colours, 256);
   png_write_info(png, info);
   for (int y = 0; y < image.height; ++y) {
-    png_write_row(png, image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width));
+    png_write_row(png,
+                  image.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width));
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

@@ -11,11 +11,13 @@
 namespace vs {
 
 // A 6-bit palette component widened to 8 bits.
-inline uint8_t widenComponent(uint8_t c) { return static_cast<uint8_t>(c * 4 + c / 16); }
+inline uint8_t widenComponent(uint8_t c) {
+  return static_cast<uint8_t>(c * 4 + c / 16);
+}
 
 struct IndexedImage {
   int width = 0, height = 0;
-  std::vector<uint8_t> pixels;          // colour indices, row-major
+  std::vector<uint8_t> pixels;         // colour indices, row-major
   std::array<uint8_t, 768> palette{};  // 256 RGB entries, 8 bits each
 };
 

@@ -30,7 +30,9 @@ void appendString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void appendNumber(std::string& out, long long v) { out += std::to_string(v); }
+void appendNumber(std::string& out, long long v) {
+  out += std::to_string(v);
+}
 
 void appendNumber(std::string& out, float v) {
   char buf[32];
@@ -182,7 +184,8 @@ void TraceWriter::titlePhaseBegins(const Context&, const char* phase) {
   end();
 }
 
-void TraceWriter::doorsFrameEnds(const Context& ctx, const char* mode, int16_t leftEdge, int16_t rightEdge) {
+void TraceWriter::doorsFrameEnds(const Context& ctx, const char* mode, int16_t leftEdge,
+                                 int16_t rightEdge) {
   begin("doors");
   Fields f{line_};
   f.field("mode", std::string_view(mode));

@@ -22,7 +22,8 @@ class TraceWriter : public Observer {
   void worldInitialising(const Context& ctx, float clock, uint32_t seedBefore) override;
   void frameEnds(const Context& ctx, int16_t shipPrevX, int16_t shipPrevY) override;
   void titlePhaseBegins(const Context& ctx, const char* phase) override;
-  void doorsFrameEnds(const Context& ctx, const char* mode, int16_t leftEdge, int16_t rightEdge) override;
+  void doorsFrameEnds(const Context& ctx, const char* mode, int16_t leftEdge,
+                      int16_t rightEdge) override;
   void runEnds(int status, const std::string& screen, int errorCode);
 
  private:
