@@ -27,8 +27,10 @@ constexpr auto kShortOfARefresh = std::chrono::milliseconds(10);
 constexpr auto kOldestPicture = std::chrono::milliseconds(100);
 // The longest single sleep; the loop goes round and sleeps again.
 constexpr auto kLongestSleep = std::chrono::seconds(10);
-// Below this, a wait sleeps to its deadline without watching for events.
+// Below this, a wait sleeps to its deadline in short slices, looking at the
+// events between them (event waits keep only whole milliseconds).
 constexpr auto kFinalStretch = std::chrono::milliseconds(2);
+constexpr auto kFinalSlice = std::chrono::microseconds(500);
 
 bool isModifier(SDL_Scancode s) {
   return (s >= SDL_SCANCODE_LCTRL && s <= SDL_SCANCODE_RGUI) || s == SDL_SCANCODE_MODE ||
@@ -247,8 +249,9 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
       deadline = std::min(deadline, clock_.steadyAtNanos(*repeat));
     const auto left = deadline - Steady::now();
     if (left <= kFinalStretch) {
-      // Event waits keep whole milliseconds; the last stretch is slept exactly.
-      std::this_thread::sleep_until(deadline);
+      // Event waits keep whole milliseconds; the last stretch is slept
+      // exactly, in slices short enough that a key still arrives at once.
+      std::this_thread::sleep_until(std::min(deadline, Steady::now() + kFinalSlice));
       continue;
     }
     const auto ms = std::chrono::floor<std::chrono::milliseconds>(left - kFinalStretch).count();
