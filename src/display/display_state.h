@@ -12,6 +12,12 @@ struct Rgb6 {
   bool operator==(const Rgb6&) const = default;
 };
 
+// A 6-bit palette component widened to 8 bits (0 stays 0, 63 becomes 255), as
+// every picture of the screen shows it.
+constexpr uint8_t widenComponent(uint8_t c) {
+  return static_cast<uint8_t>(c * 4 + c / 16);
+}
+
 struct TextCell {
   uint8_t ch = ' ';
   uint8_t colour = 7;

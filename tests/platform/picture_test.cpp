@@ -11,11 +11,11 @@ namespace vs {
 namespace {
 
 TEST(Picture, WidensSixBitComponentsToTheFullRange) {
-  EXPECT_EQ(eightBitComponent(0), 0);
-  EXPECT_EQ(eightBitComponent(1), 4);
-  EXPECT_EQ(eightBitComponent(16), 65);
-  EXPECT_EQ(eightBitComponent(42), 170);
-  EXPECT_EQ(eightBitComponent(63), 255);
+  EXPECT_EQ(widenComponent(0), 0);
+  EXPECT_EQ(widenComponent(1), 4);
+  EXPECT_EQ(widenComponent(16), 65);
+  EXPECT_EQ(widenComponent(42), 170);
+  EXPECT_EQ(widenComponent(63), 255);
 }
 
 TEST(Picture, GraphicsModesShowIndicesThroughThePalette) {
@@ -45,9 +45,9 @@ TEST(Picture, TextGridIsDrawnInEightBySixteenGlyphs) {
   ASSERT_EQ(size.height, 400);
   std::vector<uint32_t> out(640 * 400);
   renderPicture(d, out.data());
-  const uint32_t yellow = 0xFF000000u | eightBitComponent(d.palette[14].r) << 16 |
-                          eightBitComponent(d.palette[14].g) << 8 |
-                          eightBitComponent(d.palette[14].b);
+  const uint32_t yellow = 0xFF000000u | widenComponent(d.palette[14].r) << 16 |
+                          widenComponent(d.palette[14].g) << 8 |
+                          widenComponent(d.palette[14].b);
   int lit = 0;
   for (int r = 0; r < 16; ++r) {
     for (int c = 0; c < 8; ++c) {

@@ -10,11 +10,6 @@
 
 namespace vs {
 
-// A 6-bit palette component widened to 8 bits.
-inline uint8_t widenComponent(uint8_t c) {
-  return static_cast<uint8_t>(c * 4 + c / 16);
-}
-
 struct IndexedImage {
   int width = 0, height = 0;
   std::vector<uint8_t> pixels;         // colour indices, row-major

@@ -13,8 +13,8 @@ constexpr int kGlyphWidth = 8;
 constexpr int kGlyphHeight = 16;
 
 uint32_t argbOf(const Rgb6& c) {
-  return 0xFF000000u | static_cast<uint32_t>(eightBitComponent(c.r)) << 16 |
-         static_cast<uint32_t>(eightBitComponent(c.g)) << 8 | eightBitComponent(c.b);
+  return 0xFF000000u | static_cast<uint32_t>(widenComponent(c.r)) << 16 |
+         static_cast<uint32_t>(widenComponent(c.g)) << 8 | widenComponent(c.b);
 }
 
 void renderTextRows(const DisplayState& d, int firstRow, int endRow, uint32_t* out) {

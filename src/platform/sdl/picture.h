@@ -9,11 +9,6 @@
 
 namespace vs {
 
-// A 6-bit palette component widened to 8 bits: 0 stays 0, 63 becomes 255.
-constexpr uint8_t eightBitComponent(uint8_t c) {
-  return static_cast<uint8_t>(c * 4 + c / 16);
-}
-
 // Size in pixels of the picture of the current mode: 640x480 (mode 12),
 // 320x200 (mode 13) or 640x400 (the 80x25 text grid in cells of 8x16).
 struct PictureSize {
