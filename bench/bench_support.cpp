@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "display/graphics.h"
-#include "display/observer.h"
-#include "frame/numbers.h"
+#include "display/numbers.h"
+#include "frame/game_observer.h"
 #include "frame/procedures.h"
-#include "platform/headless/replay.h"
-#include "sequences/title_art.h"
+#include "runner/replay.h"
+#include "title_art.h"
 
 namespace vs::bench {
 
@@ -159,7 +159,7 @@ constexpr std::array<const char*, 6> kTitlePhases = {"picture", "sparkle", "flam
 struct StopTitle {};
 
 // Notes when each phase of the title begins, and stops the title at one.
-class PhaseClock : public Observer {
+class PhaseClock : public GameObserver {
  public:
   explicit PhaseClock(const char* stopAt) : stopAt_(stopAt) {}
   void titlePhaseBegins(const Context&, const char* phase) override {
@@ -178,15 +178,15 @@ class PhaseClock : public Observer {
 
 double timeTitlePhase(Context& ctx, const char* timed, const char* stopAt, bool enterFirst) {
   PhaseClock clock(stopAt);
-  Observer* const before = ctx.observer;
-  ctx.observer = &clock;
+  GameObserver* const before = ctx.observer;
+  ctx.watchWith(&clock);
   if (enterFirst) ctx.keys.press(KeyEntry{'\r', 0});
   try {
     runTitle(ctx);
     clock.begun.back() = Clock::now();
   } catch (const StopTitle&) {
   }
-  ctx.observer = before;
+  ctx.watchWith(before);
   for (size_t i = 0; i < kTitlePhases.size(); ++i) {
     if (std::string(timed) == kTitlePhases[i])
       return secondsBetween(clock.begun[i], clock.begun[i + 1]);

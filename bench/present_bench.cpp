@@ -6,7 +6,7 @@
 
 #include "bench_support.h"
 #include "frame/procedures.h"
-#include "platform/sdl/picture.h"
+#include "platform/shared/picture.h"
 
 namespace vs::bench {
 namespace {

@@ -26,7 +26,7 @@ double wrapDegrees(double a) {
   return a;
 }
 
-class Pilot : public vs::Observer {
+class Pilot : public vs::GameObserver {
  public:
   Pilot(HeadlessPlatform& p, double evadeDistance) : platform_(p), evadeDistance_(evadeDistance) {}
 

@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "sequences/title_art.h"
+#include "display/picture_format.h"
+#include "title_art.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ std::vector<uint8_t> readFile(const std::string& path) {
 
 void writePreview(const std::string& picturePath, const std::string& pngPath) {
   const std::vector<uint8_t> file = readFile(picturePath);
-  if (file.size() != 7 + static_cast<size_t>(vs::kPicturePixels)) {
+  if (file.size() != vs::picture_file::kHeaderBytes + static_cast<size_t>(vs::kPicturePixels)) {
     throw ToolError{kExitBadInput, picturePath + " is not a full 320x200 picture file"};
   }
   const vs::Palette palette = vs::titlePalette();
@@ -140,7 +141,8 @@ void writePreview(const std::string& picturePath, const std::string& pngPath) {
   std::vector<png_byte> rgb(static_cast<size_t>(width) * height * 3);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const vs::Rgb6 c = palette[file[7 + (y / kZoom) * vs::kPictureWidth + x / kZoom]];
+      const vs::Rgb6 c = palette[file[vs::picture_file::kHeaderBytes +
+                                      (y / kZoom) * vs::kPictureWidth + x / kZoom]];
       png_byte* out = rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
       out[0] = static_cast<png_byte>(c.r * 255 / 63);
       out[1] = static_cast<png_byte>(c.g * 255 / 63);

@@ -9,7 +9,7 @@
 
 #include "display/display_state.h"
 #include "display/errors.h"
-#include "frame/numbers.h"
+#include "display/numbers.h"
 
 namespace vs {
 

@@ -27,7 +27,7 @@ std::string pollKey(Machine& m) {
 }
 
 std::string waitKey(Machine& m) {
-  if (m.observer != nullptr) m.observer->keyWaitBegins(m);
+  if (m.deviceObserver != nullptr) m.deviceObserver->keyWaitBegins(m);
   waitForKeyInQueue(m);
   return std::string(1, m.keys.pop().code);
 }

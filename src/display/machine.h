@@ -6,14 +6,14 @@
 
 #include "display/display_state.h"
 #include "display/keyboard.h"
-#include "platform/platform.h"
+#include "display/platform.h"
 
 namespace vs {
 
-class Observer;
+class DeviceObserver;
 
 struct Machine {
-  explicit Machine(Platform& p, Observer* o = nullptr) : platform(p), observer(o) {
+  explicit Machine(Platform& p, DeviceObserver* o = nullptr) : platform(p), deviceObserver(o) {
     platform.attach(display, keys);
   }
   Machine(const Machine&) = delete;
@@ -24,7 +24,7 @@ struct Machine {
   uint32_t randomSeed = 327680;  // 24 bits
   int64_t toneEnd = 0;           // cycle at which the last queued tone ends
   Platform& platform;
-  Observer* observer;
+  DeviceObserver* deviceObserver;
 };
 
 }  // namespace vs

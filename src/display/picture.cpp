@@ -1,5 +1,4 @@
-// Loading the title picture: a 7-byte header (marker, segment, offset,
-// length, little-endian) and the bytes for the 320x200 frame buffer.
+// Loading the title picture (its file's layout: display/picture_format.h).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,14 +9,12 @@
 #include <vector>
 
 #include "display/errors.h"
+#include "display/picture_format.h"
 #include "display/services.h"
 
 namespace vs {
 
 namespace {
-
-constexpr unsigned kFrameSegment = 0xA000;
-constexpr size_t kPictureBytes = 320 * 200;
 
 struct FileDescriptor {
   int fd;
@@ -50,19 +47,20 @@ void loadPicture(Machine& m, std::string_view fileName) {
     FileDescriptor file{fd};
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) raiseError(kErrorRead);
-    std::array<unsigned char, 7> header{};
-    if (!readExactly(fd, header.data(), header.size())) raiseError(kErrorRead);
-    const unsigned segment = header[1] | header[2] << 8;
-    offset = header[3] | header[4] << 8;
-    const unsigned length = header[5] | header[6] << 8;
-    if (segment != kFrameSegment) raiseError(kErrorRead);
+    std::array<uint8_t, picture_file::kHeaderBytes> bytes{};
+    if (!readExactly(fd, bytes.data(), bytes.size())) raiseError(kErrorRead);
+    const picture_file::Header header = picture_file::readHeader(bytes);
+    offset = header.offset;
+    const unsigned length = header.length;
+    if (header.segment != picture_file::kFrameSegment) raiseError(kErrorRead);
     data.resize(length);
     if (!readExactly(fd, data.data(), length)) raiseError(kErrorRead);
   }
   if (m.display.mode != 13) raiseError(kErrorIllegalCall);
   for (size_t i = 0; i < data.size(); ++i) {
     const size_t at = offset + i;
-    if (at < kPictureBytes) m.display.frameBuffer[at] = data[i];  // beyond it: off-screen memory
+    if (at < picture_file::kFrameBytes)
+      m.display.frameBuffer[at] = data[i];  // beyond it: off-screen memory
   }
 }
 

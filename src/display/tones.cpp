@@ -1,9 +1,9 @@
 #include <cmath>
 
 #include "display/errors.h"
+#include "display/numbers.h"
 #include "display/observer.h"
 #include "display/services.h"
-#include "frame/numbers.h"
 
 namespace vs {
 
@@ -34,7 +34,7 @@ void playTone(Machine& m, int16_t frequency, float ticks) {
   const int64_t end = start + steps * kCyclesPerStep;
   m.platform.queueTone(frequency, start, end);
   m.toneEnd = end;
-  if (m.observer != nullptr) m.observer->toneQueued(m, frequency, steps);
+  if (m.deviceObserver != nullptr) m.deviceObserver->toneQueued(m, frequency, steps);
 }
 
 }  // namespace vs

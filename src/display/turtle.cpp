@@ -12,7 +12,7 @@
 #include "display/display_state.h"
 #include "display/errors.h"
 #include "display/graphics.h"
-#include "frame/numbers.h"
+#include "display/numbers.h"
 
 namespace vs {
 

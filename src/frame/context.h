@@ -2,16 +2,23 @@
 #pragma once
 
 #include "display/machine.h"
-#include "display/observer.h"
+#include "frame/game_observer.h"
 #include "frame/world_state.h"
 
 namespace vs {
 
 struct Context : Machine {
-  explicit Context(Platform& p, Observer* o = nullptr) : Machine(p, o) {}
+  explicit Context(Platform& p, GameObserver* o = nullptr) : Machine(p, o), observer(o) {}
+  // Watches the run with `o` (the devices' hooks and the game's), or with
+  // nothing.
+  void watchWith(GameObserver* o) {
+    deviceObserver = o;
+    observer = o;
+  }
   WorldState world;
   bool errorScreenArmed = false;  // set by the title's first step, never cleared
-  const char* endScreen = "";     // how the run ended ("game over", "error", ...)
+  GameObserver* observer;
+  const char* endScreen = "";  // how the run ended ("game over", "error", ...)
 };
 
 }  // namespace vs

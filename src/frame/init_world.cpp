@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "display/graphics.h"
-#include "display/observer.h"
+#include "display/numbers.h"
 #include "display/services.h"
-#include "frame/numbers.h"
+#include "frame/game_observer.h"
 #include "frame/procedures.h"
 
 namespace vs {

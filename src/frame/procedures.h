@@ -12,12 +12,13 @@ int runProgram(Context& ctx);  // the start-up order; returns the exit status
 [[noreturn]] void showFatalError(Context& ctx, int16_t code);
 void initWorld(Context& ctx);
 [[noreturn]] void runMainLoop(Context& ctx);
-void moveShip(Context& ctx);  // the ship's motion at the end of a frame
 // One frame of play without its wait for the clock; the ship's last drawn
 // place is carried from frame to frame in shipPrevX, shipPrevY.
 void runFrame(Context& ctx, int16_t& shipPrevX, int16_t& shipPrevY);
 
 // Play.
+void moveShip(Context& ctx);     // the ship's motion at the end of a frame
+void redrawRocks(Context& ctx);  // each rock erased where it was and drawn where it is
 void handleKeys(Context& ctx);
 void updateStars(Context& ctx);
 void updateRocks(Context& ctx);

@@ -1,7 +1,7 @@
 // Ship control: the frame's one key turns, fires, thrusts or quits.
 #include <cmath>
 
-#include "frame/numbers.h"
+#include "display/numbers.h"
 #include "frame/procedures.h"
 
 namespace vs {

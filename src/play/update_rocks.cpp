@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "display/graphics.h"
+#include "display/numbers.h"
 #include "display/services.h"
-#include "frame/numbers.h"
 #include "frame/procedures.h"
 
 namespace vs {

@@ -1,7 +1,7 @@
 // The starfield: seventy stars stream leftward and re-enter on the right.
 #include "display/graphics.h"
+#include "display/numbers.h"
 #include "display/services.h"
-#include "frame/numbers.h"
 #include "frame/procedures.h"
 
 namespace vs {

@@ -1,8 +1,8 @@
 #include "sequences/fire_effects.h"
 
 #include "display/graphics.h"
+#include "display/numbers.h"
 #include "display/services.h"
-#include "frame/numbers.h"
 
 namespace vs {
 

@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "display/graphics.h"
+#include "display/numbers.h"
 #include "display/services.h"
 #include "display/text.h"
 #include "display/turtle.h"
-#include "frame/numbers.h"
 #include "frame/procedures.h"
 
 namespace vs {

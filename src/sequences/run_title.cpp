@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "display/graphics.h"
+#include "display/numbers.h"
 #include "display/services.h"
 #include "display/text.h"
-#include "frame/numbers.h"
 #include "frame/procedures.h"
 #include "sequences/fire_effects.h"
 

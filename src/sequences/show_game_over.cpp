@@ -5,9 +5,9 @@
 #include "display/errors.h"
 #include "display/graphics.h"
 #include "display/keyboard.h"
+#include "display/numbers.h"
 #include "display/services.h"
 #include "display/text.h"
-#include "frame/numbers.h"
 #include "frame/procedures.h"
 #include "sequences/fire_effects.h"
 

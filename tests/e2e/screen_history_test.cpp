@@ -18,7 +18,7 @@
 #include "display/errors.h"
 #include "frame/procedures.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/headless/key_script.h"
+#include "runner/key_script.h"
 
 namespace vs::testing {
 namespace {

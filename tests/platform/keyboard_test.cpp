@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/key_repeat.h"
 #include "platform/sdl/key_translation.h"
+#include "platform/shared/key_repeat.h"
 
 namespace vs {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/sdl/picture.h"
+#include "platform/shared/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +46,7 @@ TEST(Picture, TextGridIsDrawnInEightBySixteenGlyphs) {
   std::vector<uint32_t> out(640 * 400);
   renderPicture(d, out.data());
   const uint32_t yellow = 0xFF000000u | widenComponent(d.palette[14].r) << 16 |
-                          widenComponent(d.palette[14].g) << 8 |
-                          widenComponent(d.palette[14].b);
+                          widenComponent(d.palette[14].g) << 8 | widenComponent(d.palette[14].b);
   int lit = 0;
   for (int r = 0; r < 16; ++r) {
     for (int c = 0; c < 8; ++c) {

@@ -1,8 +1,8 @@
-#include "platform/sdl/tone_synth.h"
+#include "platform/shared/tone_synth.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/platform.h"
+#include "display/platform.h"
 #include "signal_analysis.h"
 
 namespace vs {

@@ -9,8 +9,8 @@
 
 #include "display/graphics.h"
 #include "display/machine.h"
-#include "platform/sdl/picture.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/shared/picture.h"
 #include "signal_analysis.h"
 #include "x_session.h"
 

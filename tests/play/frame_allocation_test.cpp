@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "display/observer.h"
+#include "frame/game_observer.h"
 #include "play_fixture.h"
 
 namespace {
@@ -59,7 +59,7 @@ namespace {
 struct StopLoop {};
 
 // Counts from the end of the first frame to the end of the last one.
-class CountFrames : public Observer {
+class CountFrames : public GameObserver {
  public:
   explicit CountFrames(int limit) : limit_(limit) {}
   void frameEnds(const Context&, int16_t, int16_t) override {
@@ -92,7 +92,7 @@ TEST_F(FrameAllocation, FramesOfPlayAllocateNothing) {
                     {31, up},
                     {40, space}});
   CountFrames counter(60);
-  ctx.observer = &counter;
+  ctx.watchWith(&counter);
   gAllocations = 0;
   EXPECT_THROW(runMainLoop(ctx), StopLoop);
   gCounting = false;

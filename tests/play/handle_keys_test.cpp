@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "display/errors.h"
-#include "frame/numbers.h"
+#include "display/numbers.h"
 #include "play_fixture.h"
 
 namespace vs::playtest {

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "display/errors.h"
-#include "display/observer.h"
+#include "frame/game_observer.h"
 #include "play_fixture.h"
 
 namespace vs::playtest {
@@ -11,7 +11,7 @@ namespace {
 struct StopLoop {};
 
 // Watches the end of each frame and stops the loop after a number of them.
-class FrameWatch : public Observer {
+class FrameWatch : public GameObserver {
  public:
   FrameWatch(HeadlessPlatform& p, int limit) : platform_(p), limit_(limit) {}
   void frameEnds(const Context& ctx, int16_t shipPrevX, int16_t shipPrevY) override {
@@ -40,7 +40,7 @@ class MainLoop : public PlayFixture {
     removeRocks();
   }
   void run(FrameWatch& watch) {
-    ctx.observer = &watch;
+    ctx.watchWith(&watch);
     EXPECT_THROW(runMainLoop(ctx), StopLoop);
   }
   // Pixels other than 0 within `half` logical units of a point.
@@ -169,7 +169,7 @@ TEST_F(MainLoop, DrawingOrderOfAFrame) {
 TEST_F(MainLoop, EscapeEndsPlayFromInsideTheFrame) {
   platform.setKeys({{2, KeyEntry{27, 0}}, {4, KeyEntry{'\r', 0}}});
   FrameWatch watch(platform, 100);
-  ctx.observer = &watch;
+  ctx.watchWith(&watch);
   EXPECT_THROW(runMainLoop(ctx), ProgramExit);
   EXPECT_EQ(watch.frames, 2);
 }

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "display/errors.h"
-#include "display/observer.h"
-#include "frame/numbers.h"
+#include "display/numbers.h"
+#include "frame/game_observer.h"
 #include "play_fixture.h"
 
 namespace vs::playtest {
@@ -269,7 +269,7 @@ TEST_F(Rocks, FifteenthHitEndsTheLevel) {
   EXPECT_EQ(w.endCountdown, 49);
 }
 
-class DoorsRecorder : public Observer {
+class DoorsRecorder : public GameObserver {
  public:
   void doorsFrameEnds(const Context&, const char* mode, int16_t, int16_t) override {
     if (std::strcmp(mode, "close") == 0) ++closingFrames;
@@ -279,7 +279,7 @@ class DoorsRecorder : public Observer {
 
 TEST_F(Rocks, CountdownClosesTheDoorsWhenItReachesFour) {
   DoorsRecorder doors;
-  ctx.observer = &doors;
+  ctx.watchWith(&doors);
   w.endCountdown = 6;
   updateRocks(ctx);
   EXPECT_EQ(w.endCountdown, 5);

@@ -1,4 +1,4 @@
-#include "frame/numbers.h"
+#include "display/numbers.h"
 #include "play_fixture.h"
 
 namespace vs::playtest {

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "frame/numbers.h"
+#include "display/numbers.h"
 #include "play_fixture.h"
 
 namespace vs::playtest {

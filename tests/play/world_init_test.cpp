@@ -2,8 +2,8 @@
 #include <numbers>
 #include <vector>
 
-#include "display/observer.h"
-#include "frame/numbers.h"
+#include "display/numbers.h"
+#include "frame/game_observer.h"
 #include "play_fixture.h"
 
 namespace vs::playtest {
@@ -39,7 +39,7 @@ class TickingPlatform : public HeadlessPlatform {
   int64_t readings_ = 0;
 };
 
-class InitRecorder : public Observer {
+class InitRecorder : public GameObserver {
  public:
   void worldInitialising(const Context& ctx, float clock, uint32_t seed) override {
     ++calls;

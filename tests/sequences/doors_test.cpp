@@ -21,7 +21,7 @@ struct DoorFrame {
   int16_t shipX, shipY, shipAngle, shotX;
 };
 
-class DoorRecorder : public Observer {
+class DoorRecorder : public GameObserver {
  public:
   explicit DoorRecorder(const HeadlessPlatform& p) : platform_(p) {}
   void doorsFrameEnds(const Context& ctx, const char* mode, int16_t left, int16_t right) override {

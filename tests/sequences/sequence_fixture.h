@@ -17,7 +17,7 @@
 #include "display/services.h"
 #include "frame/procedures.h"
 #include "platform/headless/headless_platform.h"
-#include "sequences/title_art.h"
+#include "title_art.h"
 
 namespace vs::seqtest {
 

@@ -23,7 +23,7 @@ struct PhaseRecord {
   Palette palette;
 };
 
-class PhaseRecorder : public Observer {
+class PhaseRecorder : public GameObserver {
  public:
   explicit PhaseRecorder(const HeadlessPlatform& p) : platform_(p) {}
   void titlePhaseBegins(const Context& ctx, const char* phase) override {

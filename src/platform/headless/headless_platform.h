@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "display/keyboard.h"
-#include "platform/platform.h"
+#include "display/platform.h"
 
 namespace vs {
 

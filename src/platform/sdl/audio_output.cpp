@@ -1,6 +1,6 @@
 #include "platform/sdl/audio_output.h"
 
-#include "platform/platform.h"
+#include "display/platform.h"
 #include "platform/sdl/quiet_standard_error.h"
 
 namespace vs {

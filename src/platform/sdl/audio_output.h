@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/sdl/game_clock.h"
-#include "platform/sdl/tone_synth.h"
+#include "platform/shared/game_clock.h"
+#include "platform/shared/tone_synth.h"
 
 namespace vs {
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "display/keyboard.h"
+#include "platform/shared/key_text.h"
 
 namespace vs {
 
@@ -16,27 +17,5 @@ namespace vs {
 // PgDn, Ins, Del, F1..F10, F12) as code 0 and their scan code. nullopt for
 // every other key: its character, if any, arrives as text.
 std::optional<KeyEntry> fixedKeyEntry(SDL_Keycode key, uint16_t modifiers);
-
-// The code page 437 byte of a Unicode code point, 0 when it has none.
-uint8_t cp437Byte(uint32_t codePoint);
-
-// Calls `each` with the entry of every character of UTF-8 `text` that code
-// page 437 has (others, and control characters, are left out).
-template <typename F>
-void forEachTextEntry(const char* text, F each);
-
-// Decodes one code point of UTF-8 text at `p`, advancing it; returns
-// 0xFFFD for a malformed sequence.
-uint32_t nextCodePoint(const char*& p);
-
-template <typename F>
-void forEachTextEntry(const char* text, F each) {
-  const char* p = text;
-  while (*p != '\0') {
-    const uint32_t cp = nextCodePoint(p);
-    const uint8_t byte = cp437Byte(cp);
-    if (byte >= 32 && byte != 127) each(KeyEntry{static_cast<char>(byte), 0});
-  }
-}
 
 }  // namespace vs

@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/platform.h"
+#include "display/platform.h"
 #include "platform/sdl/audio_output.h"
-#include "platform/sdl/game_clock.h"
-#include "platform/sdl/key_repeat.h"
 #include "platform/sdl/window_presenter.h"
+#include "platform/shared/game_clock.h"
+#include "platform/shared/key_repeat.h"
 
 namespace vs {
 

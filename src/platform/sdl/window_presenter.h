@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "display/display_state.h"
-#include "platform/sdl/picture.h"
-#include "platform/sdl/picture_scaler.h"
+#include "platform/shared/picture.h"
+#include "platform/shared/picture_scaler.h"
 
 namespace vs {
 

@@ -1,4 +1,4 @@
-#include "platform/headless/screen_dump.h"
+#include "runner/screen_dump.h"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "platform/headless/trace_writer.h"
+#include "runner/trace_writer.h"
 
 #include <array>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "frame/context.h"
-#include "platform/headless/screen_dump.h"
+#include "runner/screen_dump.h"
 
 namespace vs {
 

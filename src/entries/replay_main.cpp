@@ -1,5 +1,5 @@
 // voidskimmer-replay: the game on the headless platform, for replays and checks.
-#include "platform/headless/replay.h"
+#include "runner/replay.h"
 
 int main(int argc, char** argv) {
   return vs::replayMain(argc, argv);

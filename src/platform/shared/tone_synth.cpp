@@ -1,10 +1,10 @@
-#include "platform/sdl/tone_synth.h"
+#include "platform/shared/tone_synth.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "platform/platform.h"
+#include "display/platform.h"
 
 namespace vs {
 

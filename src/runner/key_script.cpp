@@ -1,4 +1,4 @@
-#include "platform/headless/key_script.h"
+#include "runner/key_script.h"
 
 #include <charconv>
 #include <sstream>

@@ -1,8 +1,8 @@
-#include "platform/sdl/game_clock.h"
+#include "platform/shared/game_clock.h"
 
 #include <ctime>
 
-#include "platform/platform.h"
+#include "display/platform.h"
 
 namespace vs {
 

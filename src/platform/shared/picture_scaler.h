@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/sdl/picture.h"
+#include "platform/shared/picture.h"
 
 namespace vs {
 

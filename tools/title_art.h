@@ -33,8 +33,8 @@ constexpr int kFlameAreaTop = 150, kFlameAreaBottom = 178;
 // The space scene with the game's name in big letters.
 void drawTitleArt(PicturePixels& pixels);
 
-// The picture file: marker 0xFD, segment 0xA000, offset 0 and length 64000
-// (16 bits each, little-endian), then the pixels.
+// The picture file of `pixels` (display/picture_format.h): the whole frame
+// buffer from offset 0.
 std::vector<uint8_t> encodePictureFile(const PicturePixels& pixels);
 
 }  // namespace vs

@@ -1,4 +1,4 @@
-#include "platform/sdl/key_repeat.h"
+#include "platform/shared/key_repeat.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "sequences/title_art.h"
+#include "title_art.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/graphics.h"
+#include "display/picture_format.h"
 #include "sequences/fire_effects.h"
 
 namespace vs {
@@ -33,15 +34,13 @@ uint8_t nearestEntry(const Palette& palette, double red, double green, double bl
 }
 
 std::vector<uint8_t> encodePictureFile(const PicturePixels& pixels) {
-  std::vector<uint8_t> file(7 + pixels.size());
-  file[0] = 0xFD;
-  file[1] = 0x00;  // segment 0xA000
-  file[2] = 0xA0;
-  file[3] = 0x00;  // offset 0
-  file[4] = 0x00;
-  file[5] = static_cast<uint8_t>(kPicturePixels & 0xFF);
-  file[6] = static_cast<uint8_t>(kPicturePixels >> 8);
-  std::copy(pixels.begin(), pixels.end(), file.begin() + 7);
+  picture_file::Header h;
+  h.length = static_cast<unsigned>(pixels.size());
+  const auto header = picture_file::writeHeader(h);
+  std::vector<uint8_t> file(header.size() + pixels.size());
+  std::copy(header.begin(), header.end(), file.begin());
+  std::copy(pixels.begin(), pixels.end(),
+            file.begin() + static_cast<std::ptrdiff_t>(header.size()));
   return file;
 }
 

@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <string>
 
-#include "display/observer.h"
+#include "frame/game_observer.h"
 #include "platform/headless/headless_platform.h"
 
 namespace vs {
 
 struct WorldState;
 
-class TraceWriter : public Observer {
+class TraceWriter : public GameObserver {
  public:
   // Writes to `out` (not owned); ticks are read from `platform`.
   TraceWriter(std::FILE* out, const HeadlessPlatform& platform) : out_(out), platform_(platform) {}

@@ -1,4 +1,4 @@
-#include "platform/headless/replay.h"
+#include "runner/replay.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,9 +9,9 @@
 #include <string>
 
 #include "frame/procedures.h"
-#include "platform/headless/key_script.h"
-#include "platform/headless/screen_dump.h"
-#include "platform/headless/trace_writer.h"
+#include "runner/key_script.h"
+#include "runner/screen_dump.h"
+#include "runner/trace_writer.h"
 
 namespace vs {
 

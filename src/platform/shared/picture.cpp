@@ -1,4 +1,4 @@
-#include "platform/sdl/picture.h"
+#include "platform/shared/picture.h"
 
 #include <algorithm>
 #include <array>

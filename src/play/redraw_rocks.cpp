@@ -1,0 +1,34 @@
+// The rocks' outlines in the frame loop of play, with their erase squares.
+#include "display/graphics.h"
+#include "display/turtle.h"
+#include "frame/procedures.h"
+
+namespace vs {
+
+// Erases each rock slot where it was last drawn and draws it where it is now;
+// slot by slot, so a later slot's square can cut into an earlier rock.
+void redrawRocks(Context& ctx) {
+  WorldState& w = ctx.world;
+  DisplayState& d = ctx.display;
+  const int count = w.rockCount;
+  for (int i = 1; i <= count; ++i) {
+    const std::string& state = w.rockState[i];
+    int half = 0;
+    if (state == "s4") {
+      half = 30;
+    } else if (state == "s3") {
+      half = 20;
+    }
+    if (half != 0) {
+      fillBox(d, w.rockPrevX[i] - half, w.rockPrevY[i] - half, w.rockPrevX[i] + half,
+              w.rockPrevY[i] + half, 0);
+    }
+    if (state != "false") {
+      setPixel(d, w.rockX[i], w.rockY[i], 0);
+      drawTurtle(d, state);  // "s4" or "s3": the rock's scale
+      drawTurnedShape(d, w.rockSpin[i], w.rockShape);
+    }
+  }
+}
+
+}  // namespace vs
