@@ -61,7 +61,6 @@ fi
 echo
 echo "Memory (peak resident set size)"
 keys="$root/tests/data/scripts/clear_level.keys"
-clock="$(head -1 "$keys" | sed -n 's/.*from \([0-9:.]\{11\}\).*/\1/p')"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 cp "$build/vskim.vsk" "$scratch/"
@@ -71,7 +70,7 @@ runner_peak() {
   local label="$1"
   shift
   (cd "$scratch" && /usr/bin/time -f '%M' -o "$scratch/peak" \
-    "$build/voidskimmer-replay" --keys "$keys" ${clock:+--clock "$clock"} "$@" > /dev/null)
+    "$build/voidskimmer-replay" --keys "$keys" "$@" > /dev/null)
   printf '  %-40s %6.1f MB\n' "headless runner, whole game$label" "$(awk '{print $1 / 1024}' "$scratch/peak")"
 }
 if [ -x /usr/bin/time ]; then

@@ -2,7 +2,6 @@
 // cleared by fifteen hits, the doors closing and the closing screen.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <string>
 
 #include "bench_support.h"
@@ -10,16 +9,10 @@
 namespace vs::bench {
 namespace {
 
-// The key script of a cleared level, played from the clock it was made for.
+// The key script of a cleared level (its header names the clock it was made
+// for).
 std::string wholeGameArguments() {
-  const std::string script = std::string(VS_BENCH_DATA) + "/scripts/clear_level.keys";
-  std::ifstream in(script);
-  std::string first;
-  std::getline(in, first);
-  const size_t at = first.find("from ");
-  std::string clock;
-  if (at != std::string::npos) clock = " --clock " + first.substr(at + 5, 11);
-  return "--keys " + script + clock;
+  return std::string("--keys ") + VS_BENCH_DATA + "/scripts/clear_level.keys";
 }
 
 void wholeGame(benchmark::State& state, const char* extra) {

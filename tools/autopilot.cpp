@@ -1,17 +1,19 @@
 // voidskimmer-autopilot: plays the game on the headless platform with a simple
 // aim-and-fire pilot and prints the keys it pressed as a key script for
-// voidskimmer-replay. Used to make replay fixtures.
+// voidskimmer-replay, its clock header first. Used to make replay fixtures.
 //
-//   voidskimmer-autopilot START-TICK-OF-DAY [EVADE-DISTANCE]
+//   voidskimmer-autopilot HH:MM:SS.hh [EVADE-DISTANCE]
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "display/keyboard.h"
 #include "frame/procedures.h"
 #include "platform/headless/headless_platform.h"
+#include "runner/key_script.h"
 
 namespace {
 
@@ -125,13 +127,14 @@ std::string keyName(KeyEntry k) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: voidskimmer-autopilot START-TICK-OF-DAY\n");
+  const std::optional<int64_t> start = argc >= 2 ? vs::tickOfClockText(argv[1]) : std::nullopt;
+  if (!start || argc > 3) {
+    std::fprintf(stderr, "usage: voidskimmer-autopilot HH:MM:SS.hh [EVADE-DISTANCE]\n");
     return 2;
   }
-  const int64_t start = std::atoll(argv[1]);
-  HeadlessPlatform platform(start);
-  Pilot pilot(platform, argc > 2 ? std::atof(argv[2]) : 120.0);
+  const double evadeDistance = argc > 2 ? std::atof(argv[2]) : 120.0;
+  HeadlessPlatform platform(*start);
+  Pilot pilot(platform, evadeDistance);
   platform.setKeys({{kBannerKeyTick, {13, 0}}});
   platform.setMaxTicks(20000);
   int status;
@@ -149,8 +152,10 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::printf("# keys pressed by the autopilot from tick of day %lld\n%lld Enter\n",
-              static_cast<long long>(start), static_cast<long long>(kBannerKeyTick));
+  std::printf("# clock %s\n", argv[1]);
+  std::printf("# A level cleared by fifteen hits (made by: voidskimmer-autopilot %s %g)\n", argv[1],
+              evadeDistance);
+  std::printf("%lld Enter\n", static_cast<long long>(kBannerKeyTick));
   for (const auto& k : pilot.pressed())
     std::printf("%lld %s\n", static_cast<long long>(k.tick), keyName(k.key).c_str());
   std::printf("%lld Enter\n", static_cast<long long>(endTick + 10));

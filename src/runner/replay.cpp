@@ -22,24 +22,10 @@ constexpr const char* kUsage =
     "[--max-ticks N]\n";
 
 struct Options {
-  int64_t startTick = tickOfDayForSeconds(12 * 3600.0);
+  std::optional<int64_t> startTick;
   std::string keysFile, dumpDir, traceFile;
   std::optional<int64_t> maxTicks;
 };
-
-// "HH:MM:SS.hh" to the tick of day that holds it.
-std::optional<int64_t> parseClock(const std::string& text) {
-  unsigned h, m, s, hh;
-  char tail;
-  if (text.size() != 11 ||
-      std::sscanf(text.c_str(), "%2u:%2u:%2u.%2u%c", &h, &m, &s, &hh, &tail) != 4 || h > 23 ||
-      m > 59 || s > 59 || hh > 99) {
-    return std::nullopt;
-  }
-  const int64_t hundredths = ((static_cast<int64_t>(h) * 60 + m) * 60 + s) * 100 + hh;
-  int64_t tick = hundredths * kTimerHz / (100 * kCyclesPerTick);
-  return tick < kTicksPerDay ? tick : kTicksPerDay - 1;
-}
 
 std::optional<int64_t> parseCount(const std::string& text) {
   if (text.empty() || text.size() > 15) return std::nullopt;
@@ -92,7 +78,7 @@ int replayMain(int argc, char** argv) {
     if (i + 1 >= argc) return fail("'" + arg + "' needs a value");
     const std::string value = argv[++i];
     if (arg == "--clock") {
-      auto tick = parseClock(value);
+      auto tick = tickOfClockText(value);
       if (!tick) return fail("bad --clock '" + value + "' (want HH:MM:SS.hh)");
       opt.startTick = *tick;
     } else if (arg == "--keys") {
@@ -109,15 +95,19 @@ int replayMain(int argc, char** argv) {
     }
   }
 
-  HeadlessPlatform platform(opt.startTick);
+  KeyScript script;
   if (!opt.keysFile.empty()) {
     std::ifstream in(opt.keysFile);
     if (!in) return fail("cannot read the key script '" + opt.keysFile + "'");
     std::string error;
-    auto keys = readKeyScript(in, error);
-    if (!keys) return fail("key script '" + opt.keysFile + "', " + error);
-    platform.setKeys(std::move(*keys));
+    auto read = readKeyScript(in, error);
+    if (!read) return fail("key script '" + opt.keysFile + "', " + error);
+    script = std::move(*read);
   }
+  // A --clock given wins over the script's own; noon when neither says.
+  HeadlessPlatform platform(
+      opt.startTick.value_or(script.header.startTick.value_or(tickOfDayForSeconds(12 * 3600.0))));
+  platform.setKeys(std::move(script.keys));
   platform.setMaxTicks(opt.maxTicks);
 
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile(nullptr, &std::fclose);

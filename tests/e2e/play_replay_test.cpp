@@ -24,8 +24,7 @@ class PlayReplay : public ReplayTest {
 };
 
 TEST_F(PlayReplay, FifteenHitsClearTheLevelAndAddTheBonus) {
-  ReplayResult r =
-      run("--clock 13:34:12.36 --keys '" + scriptPath("clear_level.keys") + "' --dump dump");
+  ReplayResult r = run("--keys '" + scriptPath("clear_level.keys") + "' --dump dump");
   ASSERT_EQ(r.status, 0) << r.output;
   int large = 0, small = 0, bonusAdded = 0, lastScore = 0;
   int clearedTick = -1;

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -56,33 +55,19 @@ struct RunRecord {
   uint64_t screens = 0;
 };
 
-// The tick of day a script was made for, from the "from HH:MM:SS.hh" of its
-// first line; noon when it names none.
-int64_t startTickOf(const std::string& path) {
-  std::ifstream in(path);
-  std::string first;
-  std::getline(in, first);
-  const size_t at = first.find("from ");
-  unsigned h, m, s, hh;
-  if (at == std::string::npos ||
-      std::sscanf(first.c_str() + at, "from %2u:%2u:%2u.%2u", &h, &m, &s, &hh) != 4) {
-    return tickOfDayForSeconds(12 * 3600.0);
-  }
-  const int64_t hundredths = ((int64_t{h} * 60 + m) * 60 + s) * 100 + hh;
-  return hundredths * kTimerHz / (100 * kCyclesPerTick);
-}
-
-// Runs the whole game of a key script, from the clock it was made for, in
+// Runs the whole game of a key script, from the clock its header names, in
 // the folder of the title picture, hashing the screen as each tick ends and
 // once more at the end.
 RunRecord replay(const std::string& keyScript) {
   const std::string path = std::string(VS_TEST_DATA) + "/scripts/" + keyScript;
-  HeadlessPlatform platform(startTickOf(path));
   std::ifstream in(path);
   std::string error;
-  auto keys = readKeyScript(in, error);
-  EXPECT_TRUE(keys) << keyScript << ": " << error;
-  if (keys) platform.setKeys(std::move(*keys));
+  auto script = readKeyScript(in, error);
+  EXPECT_TRUE(script) << keyScript << ": " << error;
+  if (!script) return {};
+  EXPECT_TRUE(script->header.startTick) << keyScript << " says no clock";
+  HeadlessPlatform platform(script->header.startTick.value_or(0));
+  platform.setKeys(std::move(script->keys));
   platform.setMaxTicks(20000);
 
   const std::filesystem::path before = std::filesystem::current_path();
