@@ -1,5 +1,6 @@
 #include "display/text.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "display/errors.h"
@@ -93,26 +94,18 @@ void printText(DisplayState& d, std::string_view text, bool endsLine) {
 }
 
 int formatNumberText(int16_t value, char* out) {
-  int n = 0;
-  out[n++] = value < 0 ? '-' : ' ';
-  int v = value < 0 ? -static_cast<int>(value) : value;
-  char digits[6];
-  int k = 0;
-  do {
-    digits[k++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (k > 0) out[n++] = digits[--k];
-  return n;
+  out[0] = value < 0 ? '-' : ' ';
+  const int magnitude = value < 0 ? -static_cast<int>(value) : value;
+  return static_cast<int>(std::to_chars(out + 1, out + kNumberTextBytes, magnitude).ptr - out);
 }
 
 std::string numberText(int16_t value) {
-  char buf[8];
+  char buf[kNumberTextBytes];
   return std::string(buf, static_cast<size_t>(formatNumberText(value, buf)));
 }
 
 void printNumber(DisplayState& d, int16_t value) {
-  char buf[8];
+  char buf[kNumberTextBytes + 1];
   int n = formatNumberText(value, buf);
   buf[n++] = ' ';
   printText(d, std::string_view(buf, static_cast<size_t>(n)), true);

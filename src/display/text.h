@@ -16,7 +16,9 @@ void printText(DisplayState& d, std::string_view text, bool endsLine);
 void printNumber(DisplayState& d, int16_t value);
 // " 45" for 45, " 0" for 0, "-7" for -7.
 std::string numberText(int16_t value);
-// The same text written into `out` (at least 7 bytes); returns its length.
+// The same text written into `out`, which holds at least kNumberTextBytes;
+// returns its length. Allocates nothing.
+constexpr int kNumberTextBytes = 7;  // "-32768" and its sign place
 int formatNumberText(int16_t value, char* out);
 
 // Glyph bitmaps of code page 437, one byte a row, bit 7 leftmost.

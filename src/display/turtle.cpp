@@ -13,6 +13,7 @@
 #include "display/errors.h"
 #include "display/graphics.h"
 #include "display/numbers.h"
+#include "display/text.h"
 
 namespace vs {
 
@@ -220,21 +221,6 @@ class Interpreter {
   bool blankMove_ = false;
 };
 
-// The sign place (a space for values >= 0, else '-') and the digits.
-int formatSignedNumber(int16_t value, char* out) {
-  char digits[5];
-  int count = 0;
-  int magnitude = value < 0 ? -static_cast<int>(value) : value;
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude > 0);
-  int length = 0;
-  out[length++] = value < 0 ? '-' : ' ';
-  while (count > 0) out[length++] = digits[--count];
-  return length;
-}
-
 }  // namespace
 
 void drawTurtle(DisplayState& d, std::string_view text) {
@@ -247,7 +233,8 @@ void drawTurnedShape(DisplayState& d, int16_t angle, std::string_view shape) {
   char buffer[512];
   const size_t prefixLength = kPrefix.size();
   kPrefix.copy(buffer, prefixLength);
-  const size_t head = prefixLength + static_cast<size_t>(formatSignedNumber(angle, buffer + 3));
+  const size_t head =
+      prefixLength + static_cast<size_t>(formatNumberText(angle, buffer + prefixLength));
   if (head + shape.size() <= sizeof buffer) {
     shape.copy(buffer + head, shape.size());
     drawTurtle(d, std::string_view(buffer, head + shape.size()));

@@ -1,10 +1,8 @@
 // The frame loop of play: the ship's outline with its erase square, the play
 // procedures in their fixed order and the wait for the clock.
-#include "display/graphics.h"
 #include "display/keyboard.h"
 #include "display/numbers.h"
 #include "display/services.h"
-#include "display/turtle.h"
 #include "frame/game_observer.h"
 #include "frame/procedures.h"
 
@@ -18,11 +16,8 @@ void runFrame(Context& ctx, int16_t& shipPrevX, int16_t& shipPrevY) {
   updateStars(ctx);
   redrawRocks(ctx);
 
-  fillBox(d, shipPrevX - 16, shipPrevY - 16, shipPrevX + 16, shipPrevY + 16, 0);
-  if (w.shipStatus != kShipDestroyed) {
-    setPixel(d, w.shipX, w.shipY, 0);
-    drawTurnedShape(d, w.shipAngle, w.shipShape);
-  }
+  eraseShipSquare(d, shipPrevX, shipPrevY);
+  if (w.shipStatus != kShipDestroyed) drawShip(ctx);
 
   shipPrevX = w.shipX;
   shipPrevY = w.shipY;
@@ -38,7 +33,7 @@ void runFrame(Context& ctx, int16_t& shipPrevX, int16_t& shipPrevY) {
   updateEffects(ctx);
   updateShots(ctx);
   updateRocks(ctx);
-  moveShip(ctx);
+  moveShip(ctx, SpeedClamp::on);
 
   if (ctx.observer) ctx.observer->frameEnds(ctx, shipPrevX, shipPrevY);
 }

@@ -17,8 +17,17 @@ void initWorld(Context& ctx);
 void runFrame(Context& ctx, int16_t& shipPrevX, int16_t& shipPrevY);
 
 // Play.
-void moveShip(Context& ctx);     // the ship's motion at the end of a frame
-void redrawRocks(Context& ctx);  // each rock erased where it was and drawn where it is
+// The doors move the ship and the rocks as play does, with less: the ship's
+// speed is not clamped and the rocks do not wrap round the play area.
+enum class SpeedClamp { on, off };
+enum class RockWrap { on, off };
+void moveShip(Context& ctx, SpeedClamp clamp);          // the ship's motion at the end of a frame
+void moveRock(WorldState& w, int slot, RockWrap wrap);  // a rock's drift and spin
+void drawShip(Context& ctx);                            // at its place and heading
+void drawRock(Context& ctx, int slot);                  // at its place, size and spin
+void eraseShipSquare(DisplayState& d, int16_t x, int16_t y);  // the ship drawn at (x, y)
+void setPlayViewport(DisplayState& d);  // the play area's clip, its colour-9 frame redrawn
+void redrawRocks(Context& ctx);         // each rock erased where it was and drawn where it is
 void handleKeys(Context& ctx);
 void updateStars(Context& ctx);
 void updateRocks(Context& ctx);

@@ -36,6 +36,10 @@ void drawStatusLine(Context& ctx) {
   printText(d, "Bonus", false);
   printNumber(d, w.bonus);
 
+  setPlayViewport(d);
+}
+
+void setPlayViewport(DisplayState& d) {
   setViewport(d, 15, 25, 635, 465, std::nullopt, 9);
 }
 

@@ -1,11 +1,14 @@
-// The ship's motion at the end of a frame of play: heading, position,
-// damping, the speed clamp and the wrap-around.
+// The ship: its motion at the end of a frame of play (heading, position,
+// damping, the speed clamp and the wrap-around), its outline and the square
+// that erases it.
+#include "display/graphics.h"
 #include "display/numbers.h"
+#include "display/turtle.h"
 #include "frame/procedures.h"
 
 namespace vs {
 
-void moveShip(Context& ctx) {
+void moveShip(Context& ctx, SpeedClamp clamp) {
   WorldState& w = ctx.world;
 
   w.shipAngle = toInt16(static_cast<Real>(w.shipAngle) + w.turnRate);
@@ -20,16 +23,28 @@ void moveShip(Context& ctx) {
   w.shipVelX = toSingle(w.shipVelX / damping);
   w.shipVelY = toSingle(w.shipVelY / damping);
 
-  if (w.shipVelX > 15) w.shipVelX = 15;
-  if (w.shipVelX < -15) w.shipVelX = -15;
-  if (w.shipVelY > 15) w.shipVelY = 15;
-  if (w.shipVelY < -15) w.shipVelY = -15;
+  if (clamp == SpeedClamp::on) {
+    if (w.shipVelX > 15) w.shipVelX = 15;
+    if (w.shipVelX < -15) w.shipVelX = -15;
+    if (w.shipVelY > 15) w.shipVelY = 15;
+    if (w.shipVelY < -15) w.shipVelY = -15;
+  }
 
   // Leaving through an edge puts the ship exactly on the opposite bound.
   if (w.shipX > 730) w.shipX = 110;
   if (w.shipY > 570) w.shipY = 120;
   if (w.shipX < 110) w.shipX = 730;
   if (w.shipY < 120) w.shipY = 570;
+}
+
+void drawShip(Context& ctx) {
+  const WorldState& w = ctx.world;
+  setPixel(ctx.display, w.shipX, w.shipY, 0);  // places the turtle
+  drawTurnedShape(ctx.display, w.shipAngle, w.shipShape);
+}
+
+void eraseShipSquare(DisplayState& d, int16_t x, int16_t y) {
+  fillBox(d, x - 16, y - 16, x + 16, y + 16, 0);
 }
 
 }  // namespace vs

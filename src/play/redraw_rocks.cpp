@@ -5,6 +5,14 @@
 
 namespace vs {
 
+void drawRock(Context& ctx, int slot) {
+  const WorldState& w = ctx.world;
+  DisplayState& d = ctx.display;
+  setPixel(d, w.rockX[slot], w.rockY[slot], 0);  // places the turtle
+  drawTurtle(d, w.rockState[slot]);              // "s4" or "s3": the rock's scale
+  drawTurnedShape(d, w.rockSpin[slot], w.rockShape);
+}
+
 // Erases each rock slot where it was last drawn and draws it where it is now;
 // slot by slot, so a later slot's square can cut into an earlier rock.
 void redrawRocks(Context& ctx) {
@@ -23,11 +31,7 @@ void redrawRocks(Context& ctx) {
       fillBox(d, w.rockPrevX[i] - half, w.rockPrevY[i] - half, w.rockPrevX[i] + half,
               w.rockPrevY[i] + half, 0);
     }
-    if (state != "false") {
-      setPixel(d, w.rockX[i], w.rockY[i], 0);
-      drawTurtle(d, state);  // "s4" or "s3": the rock's scale
-      drawTurnedShape(d, w.rockSpin[i], w.rockShape);
-    }
+    if (state != "false") drawRock(ctx, i);
   }
 }
 

@@ -78,20 +78,6 @@ void hitByShots(Context& ctx, int r) {
   }
 }
 
-void moveAndSpin(WorldState& w, int r) {
-  w.rockX[r] = add16(w.rockX[r], w.rockVelX[r]);
-  w.rockY[r] = add16(w.rockY[r], w.rockVelY[r]);
-  if (w.rockX[r] > 710) w.rockX[r] = 130;
-  if (w.rockY[r] > 550) w.rockY[r] = 150;
-  if (w.rockX[r] < 130) w.rockX[r] = 710;
-  if (w.rockY[r] < 150) w.rockY[r] = 550;
-
-  const int16_t turn =
-      static_cast<int16_t>(std::abs(add16(w.rockVelX[r], mul16(2, w.rockVelY[r]))));
-  w.rockSpin[r] = add16(w.rockSpin[r], turn);
-  if (w.rockSpin[r] > 360) w.rockSpin[r] = 1;
-}
-
 // On contact the ship loses energy and is pushed by the rock, which in turn
 // is nudged by a fifth of the ship's new velocity.
 void touchShip(Context& ctx, int r) {
@@ -121,6 +107,22 @@ void touchShip(Context& ctx, int r) {
 
 }  // namespace
 
+void moveRock(WorldState& w, int slot, RockWrap wrap) {
+  w.rockX[slot] = add16(w.rockX[slot], w.rockVelX[slot]);
+  w.rockY[slot] = add16(w.rockY[slot], w.rockVelY[slot]);
+  if (wrap == RockWrap::on) {
+    if (w.rockX[slot] > 710) w.rockX[slot] = 130;
+    if (w.rockY[slot] > 550) w.rockY[slot] = 150;
+    if (w.rockX[slot] < 130) w.rockX[slot] = 710;
+    if (w.rockY[slot] < 150) w.rockY[slot] = 550;
+  }
+
+  const int16_t turn =
+      static_cast<int16_t>(std::abs(add16(w.rockVelX[slot], mul16(2, w.rockVelY[slot]))));
+  w.rockSpin[slot] = add16(w.rockSpin[slot], turn);
+  if (w.rockSpin[slot] > 360) w.rockSpin[slot] = 1;
+}
+
 void updateRocks(Context& ctx) {
   WorldState& w = ctx.world;
   // A rock placed by a split in this call waits for the next one.
@@ -128,7 +130,7 @@ void updateRocks(Context& ctx) {
   for (int r = 1; r <= n; ++r) {
     if (w.rockState[r] == "false") continue;
     hitByShots(ctx, r);
-    moveAndSpin(w, r);
+    moveRock(w, r, RockWrap::on);
     if (w.shipStatus != kShipDestroyed) touchShip(ctx, r);
   }
 

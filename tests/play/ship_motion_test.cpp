@@ -25,7 +25,7 @@ TEST_F(ShipMotion, HeadingAddsRoundedTurnRateAndWrapsToTheOppositeEnd) {
   for (const Case& c : cases) {
     w.shipAngle = c.angle;
     w.turnRate = c.turnRate;
-    moveShip(ctx);
+    moveShip(ctx, SpeedClamp::on);
     EXPECT_EQ(w.shipAngle, c.expected) << c.angle << " + " << c.turnRate;
     EXPECT_EQ(w.turnRate, c.turnRate) << "the turn rate never decays";
   }
@@ -52,7 +52,7 @@ TEST_F(ShipMotion, PositionMovesAgainstTheVelocityBeforeDampingAndClamps) {
     w.shipVelX = c.velX;
     w.shipY = static_cast<int16_t>(c.x - 100);  // same parity, same rounding
     w.shipVelY = c.velX;
-    moveShip(ctx);
+    moveShip(ctx, SpeedClamp::on);
     EXPECT_EQ(w.shipX, c.expectedX) << c.x << " - " << c.velX;
     EXPECT_EQ(w.shipVelX, c.expectedVelX) << c.velX;
     EXPECT_EQ(w.shipVelY, c.expectedVelX) << "y is damped and clamped alike";
@@ -64,7 +64,7 @@ TEST_F(ShipMotion, PositionMovesAgainstTheVelocityBeforeDampingAndClamps) {
 // would be damped to a different single.
 TEST_F(ShipMotion, DampingDividesByTheSingleNearestOnePointZeroOne) {
   w.shipVelX = 14.75f;
-  moveShip(ctx);
+  moveShip(ctx, SpeedClamp::on);
   EXPECT_EQ(w.shipVelX, 14.603961f);
   EXPECT_NE(w.shipVelX, static_cast<float>(14.75L / 1.01L));
 }
@@ -88,7 +88,7 @@ TEST_F(ShipMotion, WrapPutsTheShipExactlyOnTheOppositeBound) {
     w.shipY = c.y;
     w.shipVelX = c.velX;
     w.shipVelY = c.velY;
-    moveShip(ctx);
+    moveShip(ctx, SpeedClamp::on);
     EXPECT_EQ(w.shipX, c.expectedX) << c.x << "," << c.y;
     EXPECT_EQ(w.shipY, c.expectedY) << c.x << "," << c.y;
   }
