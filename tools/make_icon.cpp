@@ -16,14 +16,6 @@
 #include "frame/procedures.h"
 #include "platform/headless/headless_platform.h"
 
-namespace {
-
-uint8_t eightBits(uint8_t c) {
-  return static_cast<uint8_t>(c * 4 + c / 16);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: vskim-icon OUT.png SIZE\n");
@@ -68,9 +60,9 @@ int main(int argc, char** argv) {
       const uint8_t index = d.row(y1 + sy)[x1 + sx];
       if (index == 0) continue;
       uint8_t* p = rgba.data() + (static_cast<size_t>(y) * size + x) * 4;
-      p[0] = eightBits(d.palette[index].r);
-      p[1] = eightBits(d.palette[index].g);
-      p[2] = eightBits(d.palette[index].b);
+      p[0] = vs::widenComponent(d.palette[index].r);
+      p[1] = vs::widenComponent(d.palette[index].g);
+      p[2] = vs::widenComponent(d.palette[index].b);
       p[3] = 255;
     }
   }

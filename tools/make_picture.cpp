@@ -2,8 +2,9 @@
 //
 //   vskim-picture draw OUT.vsk             draws the game's own title art
 //   vskim-picture convert IN.png OUT.vsk   converts a 320x200 PNG
-//   vskim-picture preview IN.vsk OUT.png   shows a picture file as the title
-//                                          colours it, at twice the size
+//   vskim-picture preview IN.vsk OUT.png   shows a picture file as the window
+//                                          shows it in the title's colours,
+//                                          at twice the size
 //
 // A paletted PNG keeps its colour indices as they are; a grey or true-colour
 // one has each pixel matched to the nearest colour of the title's palette
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "display/display_state.h"
 #include "display/picture_format.h"
 #include "title_art.h"
 
@@ -144,9 +146,9 @@ void writePreview(const std::string& picturePath, const std::string& pngPath) {
       const vs::Rgb6 c = palette[file[vs::picture_file::kHeaderBytes +
                                       (y / kZoom) * vs::kPictureWidth + x / kZoom]];
       png_byte* out = rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
-      out[0] = static_cast<png_byte>(c.r * 255 / 63);
-      out[1] = static_cast<png_byte>(c.g * 255 / 63);
-      out[2] = static_cast<png_byte>(c.b * 255 / 63);
+      out[0] = vs::widenComponent(c.r);
+      out[1] = vs::widenComponent(c.g);
+      out[2] = vs::widenComponent(c.b);
     }
   }
   png_image image{};

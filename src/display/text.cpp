@@ -99,6 +99,19 @@ int formatNumberText(int16_t value, char* out) {
   return static_cast<int>(std::to_chars(out + 1, out + kNumberTextBytes, magnitude).ptr - out);
 }
 
+void renderTextGridRow(const DisplayState& d, int y, uint8_t* row) {
+  constexpr int kCellWidth = kTextPictureWidth / kTextModeColumns;
+  constexpr int kCellHeight = kTextPictureHeight / kTextModeRows;
+  static_assert(kCellWidth == 8 && kCellHeight == 16);
+  const TextCell* cell = &d.textGrid[static_cast<size_t>(y / kCellHeight * kTextModeColumns)];
+  const int glyphRow = y % kCellHeight;
+  for (int column = 0; column < kTextModeColumns; ++column, ++cell, row += kCellWidth) {
+    const auto colour = static_cast<uint8_t>(cell->colour & 15);
+    const uint8_t bits = kGlyphs8x16[cell->ch][glyphRow];
+    for (int c = 0; c < kCellWidth; ++c) row[c] = (bits & (0x80 >> c)) ? colour : 0;
+  }
+}
+
 std::string numberText(int16_t value) {
   char buf[kNumberTextBytes];
   return std::string(buf, static_cast<size_t>(formatNumberText(value, buf)));

@@ -21,6 +21,13 @@ std::string numberText(int16_t value);
 constexpr int kNumberTextBytes = 7;  // "-32768" and its sign place
 int formatNumberText(int16_t value, char* out);
 
+// The text grid of mode 0 as a picture of colour indices, 640x400 in the 8x16
+// glyphs, as the window and the runner's dumps show it: each glyph's pixels in
+// its cell's colour, whose colours 16..31 show as 0..15, and the rest of the
+// cell in colour 0. Writes the picture's pixel row `y` into `row` (640 bytes).
+constexpr int kTextPictureWidth = 640, kTextPictureHeight = 400;
+void renderTextGridRow(const DisplayState& d, int y, uint8_t* row);
+
 // Glyph bitmaps of code page 437, one byte a row, bit 7 leftmost.
 extern const uint8_t kGlyphs8x16[256][16];
 extern const uint8_t kGlyphs8x8[256][8];

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "display/code_page.h"
 #include "display/text.h"
 
 namespace vs {
@@ -22,19 +23,11 @@ void renderIndexed(const DisplayState& d, IndexedImage& out) {
     out.pixels.assign(d.frameBuffer.begin(), d.frameBuffer.begin() + d.width * d.height);
     return;
   }
-  out.width = 640;
-  out.height = 400;
-  out.pixels.resize(640 * 400);
-  for (int row = 0; row < kTextModeRows; ++row) {
-    for (int col = 0; col < kTextModeColumns; ++col) {
-      const TextCell& cell = d.textGrid[static_cast<size_t>(row * kTextModeColumns + col)];
-      const uint8_t* glyph = kGlyphs8x16[cell.ch];
-      const auto fg = static_cast<uint8_t>(cell.colour & 15);
-      for (int y = 0; y < 16; ++y) {
-        uint8_t* p = out.pixels.data() + static_cast<size_t>((row * 16 + y) * 640 + col * 8);
-        for (int x = 0; x < 8; ++x) p[x] = (glyph[y] & (0x80 >> x)) ? fg : 0;
-      }
-    }
+  out.width = kTextPictureWidth;
+  out.height = kTextPictureHeight;
+  out.pixels.resize(static_cast<size_t>(kTextPictureWidth) * kTextPictureHeight);
+  for (int y = 0; y < kTextPictureHeight; ++y) {
+    renderTextGridRow(d, y, out.pixels.data() + static_cast<size_t>(y) * kTextPictureWidth);
   }
 }
 
@@ -74,29 +67,6 @@ bool writeIndexedPng(const std::string& path, const IndexedImage& image, std::st
   const bool ok = std::fclose(f) == 0;
   if (!ok) error = "cannot write " + path;
   return ok;
-}
-
-std::string cp437ToUtf8(std::string_view text) {
-  static const char* const kUpper[128] = {
-      "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
-      "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
-      "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
-      "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
-      "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
-      "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
-      "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
-      "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00a0"};
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 128) {
-      out += c;
-    } else {
-      out += kUpper[b - 128];
-    }
-  }
-  return out;
 }
 
 std::string textScreen(const DisplayState& d) {

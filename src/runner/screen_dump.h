@@ -26,7 +26,4 @@ bool writeIndexedPng(const std::string& path, const IndexedImage& image, std::st
 // The 25 lines of the text mode, trailing blanks removed, as UTF-8.
 std::string textScreen(const DisplayState& d);
 
-// A code-page-437 byte string as UTF-8.
-std::string cp437ToUtf8(std::string_view text);
-
 }  // namespace vs

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "display/code_page.h"
 #include "frame/context.h"
-#include "runner/screen_dump.h"
 
 namespace vs {
 

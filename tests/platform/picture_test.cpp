@@ -6,6 +6,7 @@
 
 #include "display/graphics.h"
 #include "display/text.h"
+#include "runner/screen_dump.h"
 
 namespace vs {
 namespace {
@@ -62,6 +63,33 @@ TEST(Picture, TextGridIsDrawnInEightBySixteenGlyphs) {
   renderPictureRows(d, 33, 40, rows.data());
   for (size_t i = 33 * 640; i < 40 * 640; ++i) ASSERT_EQ(rows[i], out[i]);
   EXPECT_EQ(rows[32 * 640 + 33], 0u);
+}
+
+// The window and the runner's dumps draw the text grid from one rendering:
+// colours 16..31 show as 0..15, always on colour 0.
+TEST(Picture, TextGridLooksTheSameInTheWindowAndTheDumps) {
+  DisplayState d;
+  setScreenMode(d, 12);
+  setScreenMode(d, 0);  // as the error screen does: the 16 colours loaded
+  d.textGrid[0] = TextCell{0xDB, 30};  // a full block in yellow, 14 + 16
+  d.textGrid[1] = TextCell{'a', 23};   // light grey, 7 + 16
+  d.textGrid[24 * 80 + 79] = TextCell{'Z', 9};
+  d.textGrid[5] = TextCell{' ', 31};
+
+  std::vector<uint32_t> window(640 * 400);
+  renderPicture(d, window.data());
+  IndexedImage dump;
+  renderIndexed(d, dump);
+  ASSERT_EQ(dump.width, 640);
+  ASSERT_EQ(dump.height, 400);
+  for (size_t i = 0; i < window.size(); ++i) {
+    const uint8_t* rgb = &dump.palette[3 * static_cast<size_t>(dump.pixels[i])];
+    const uint32_t dumped = 0xFF000000u | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
+    ASSERT_EQ(window[i], dumped) << "pixel " << i % 640 << "," << i / 640;
+  }
+  EXPECT_EQ(dump.pixels[0], 14);
+  EXPECT_EQ(dump.pixels[15 * 640 + 7], 14);         // the block fills its cell
+  EXPECT_EQ(window[5 * 8 + 3 * 640], 0xFF000000u);  // a space of colour 31: all black
 }
 
 TEST(Picture, LayoutKeepsFourToThreeAndScalesByWholeFactorsFirst) {

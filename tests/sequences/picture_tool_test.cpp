@@ -117,6 +117,35 @@ TEST_F(PictureToolTest, PalettedPixelsKeepTheirIndices) {
   EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), indices.begin(), indices.end()));
 }
 
+// The preview shows each pixel in the colour the window gives its title
+// palette entry, at twice the size.
+TEST_F(PictureToolTest, PreviewShowsThePictureInTheWindowsColours) {
+  ASSERT_EQ(tool("draw title.vsk"), 0);
+  ASSERT_EQ(tool("preview title.vsk preview.png"), 0);
+  const std::vector<uint8_t> pixels = pixelsOf("title.vsk");
+  ASSERT_EQ(pixels.size(), static_cast<size_t>(kPicturePixels));
+
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, "preview.png"));
+  ASSERT_EQ(image.width, 2u * kPictureWidth);
+  ASSERT_EQ(image.height, 2u * kPictureHeight);
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+
+  const Palette palette = titlePalette();
+  for (size_t y = 0; y < image.height; ++y) {
+    for (size_t x = 0; x < image.width; ++x) {
+      const Rgb6 c = palette[pixels[y / 2 * kPictureWidth + x / 2]];
+      const png_byte* p = &rgb[(y * image.width + x) * 3];
+      ASSERT_EQ(p[0], widenComponent(c.r)) << x << "," << y;
+      ASSERT_EQ(p[1], widenComponent(c.g)) << x << "," << y;
+      ASSERT_EQ(p[2], widenComponent(c.b)) << x << "," << y;
+    }
+  }
+}
+
 TEST_F(PictureToolTest, MissingOrDamagedInputFailsWithoutWriting) {
   EXPECT_NE(tool("convert absent.png out.vsk"), 0);
   std::ofstream("damaged.png") << "not a picture";

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "display/code_page.h"
 #include "display/keyboard.h"
 
 namespace vs {
@@ -12,9 +13,6 @@ namespace vs {
 inline KeyEntry scanKey(int scan) {
   return KeyEntry{0, static_cast<char>(scan)};
 }
-
-// The code page 437 byte of a Unicode code point, 0 when it has none.
-uint8_t cp437Byte(uint32_t codePoint);
 
 // Calls `each` with the entry of every character of UTF-8 `text` that code
 // page 437 has (others, and control characters, are left out).

@@ -9,34 +9,25 @@ namespace vs {
 
 namespace {
 
-constexpr int kGlyphWidth = 8;
-constexpr int kGlyphHeight = 16;
-
 uint32_t argbOf(const Rgb6& c) {
   return 0xFF000000u | static_cast<uint32_t>(widenComponent(c.r)) << 16 |
          static_cast<uint32_t>(widenComponent(c.g)) << 8 | widenComponent(c.b);
 }
 
+// The text grid's indices, a row at a time, through the palette.
 void renderTextRows(const DisplayState& d, int firstRow, int endRow, uint32_t* out) {
-  const int width = kTextModeColumns * kGlyphWidth;
+  std::array<uint8_t, kTextPictureWidth> indices;
   for (int y = firstRow; y < endRow; ++y) {
-    const int row = y / kGlyphHeight;
-    const int glyphRow = y % kGlyphHeight;
-    uint32_t* p = out + static_cast<size_t>(y) * width;
-    for (int column = 0; column < kTextModeColumns; ++column, p += kGlyphWidth) {
-      const TextCell& cell = d.textGrid[static_cast<size_t>(row * kTextModeColumns + column)];
-      const uint32_t fg = argbOf(d.palette[cell.colour & 15]);
-      const uint32_t bg = argbOf(d.palette[(cell.colour >> 4) & 7]);
-      const uint8_t bits = kGlyphs8x16[cell.ch][glyphRow];
-      for (int c = 0; c < kGlyphWidth; ++c) p[c] = (bits & (0x80 >> c)) ? fg : bg;
-    }
+    renderTextGridRow(d, y, indices.data());
+    uint32_t* p = out + static_cast<size_t>(y) * kTextPictureWidth;
+    for (int x = 0; x < kTextPictureWidth; ++x) p[x] = argbOf(d.palette[indices[x]]);
   }
 }
 
 }  // namespace
 
 PictureSize pictureSize(const DisplayState& d) {
-  if (d.mode == 0) return {kTextModeColumns * kGlyphWidth, kTextModeRows * kGlyphHeight};
+  if (d.mode == 0) return {kTextPictureWidth, kTextPictureHeight};
   return {d.width, d.height};
 }
 
