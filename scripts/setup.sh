@@ -9,7 +9,7 @@ packages=(
   cmake g++ make pkg-config
   libsdl2-dev libx11-dev console-data libpng-dev zlib1g-dev nlohmann-json3-dev
   googletest libgtest-dev libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick sox
+  xvfb xdotool x11-utils imagemagick sox libxfixes-dev openbox
   clang libclang-rt-14-dev
 )
 missing=()

@@ -60,7 +60,7 @@ TEST(PictureScaler, SharpScalingBlendsOnlyAtEdges) {
     int width, height;
     PictureSize src;
   } cases[] = {{1000, 750, {640, 480}},
-               {1920, 1080, {640, 480}},
+               {1900, 1070, {640, 480}},
                {1280, 960, {320, 200}},
                {900, 700, {640, 400}}};
   for (const Case& c : cases) {
@@ -106,6 +106,52 @@ TEST(PictureScaler, SharpScalingBlendsOnlyAtEdges) {
     EXPECT_GT(exact, l.width * l.height / 2) << c.width;
     EXPECT_GT(mixed, 0) << c.width;  // the linear part does smooth
     EXPECT_EQ(d.canvas[0], l.x > 0 || l.y > 0 ? 0xFF000000u : d.canvas[0]);
+  }
+}
+
+// Stripes three picture pixels wide, across and then down: between whole
+// factors every edge shows at most one blended pixel, never the ramp of a
+// plain smooth enlargement.
+TEST(PictureScaler, EdgesBlendAtMostOnePixelWide) {
+  const uint32_t colours[] = {0xFF000000u, 0xFFFFFFFFu, 0xFFAA0000u};
+  const auto palette = [&](uint32_t p) {
+    return std::find(colours, colours + 3, p) != colours + 3;
+  };
+  struct Case {
+    int width, height;
+    PictureSize src;
+  } cases[] = {{1000, 750, {640, 480}},
+               {1366, 768, {640, 480}},
+               {1000, 750, {320, 200}},
+               {1100, 825, {640, 400}}};
+  for (const Case& c : cases) {
+    for (const bool across : {true, false}) {
+      std::vector<uint32_t> picture(static_cast<size_t>(c.src.width) * c.src.height);
+      for (int y = 0; y < c.src.height; ++y) {
+        for (int x = 0; x < c.src.width; ++x)
+          picture[static_cast<size_t>(y) * c.src.width + x] = colours[(across ? x : y) / 3 % 3];
+      }
+      PictureScaler s;
+      s.configure(c.width, c.height, c.src);
+      const PictureLayout& l = s.layout();
+      const Drawn d = drawWhole(s, picture, c.width, c.height);
+      const auto at = [&](int i, int j) {  // i along the stripes' run, j across it
+        const int x = across ? j : i, y = across ? i : j;
+        return d.canvas[static_cast<size_t>(l.y + y) * c.width + l.x + x];
+      };
+      const int along = across ? l.height : l.width, run = across ? l.width : l.height;
+      int blended = 0, widest = 0;
+      for (int i = 0; i < along; ++i) {
+        int width = 0;
+        for (int j = 0; j < run; ++j) {
+          width = palette(at(i, j)) ? 0 : width + 1;
+          blended += width > 0;
+          widest = std::max(widest, width);
+        }
+      }
+      EXPECT_EQ(widest, 1) << c.width << "x" << c.height << (across ? " across" : " down");
+      EXPECT_GT(blended, 0) << c.width << "x" << c.height;
+    }
   }
 }
 

@@ -92,20 +92,20 @@ TEST(Picture, TextGridLooksTheSameInTheWindowAndTheDumps) {
   EXPECT_EQ(window[5 * 8 + 3 * 640], 0xFF000000u);  // a space of colour 31: all black
 }
 
-TEST(Picture, LayoutKeepsFourToThreeAndScalesByWholeFactorsFirst) {
+TEST(Picture, LayoutKeepsFourToThreeAndEnlargesByWholeFactorsAtOrAboveTheTarget) {
   struct Case {
     int outWidth, outHeight;
     PictureSize source;
     PictureLayout expected;
   } cases[] = {
-      {1280, 960, {640, 480}, {0, 0, 1280, 960, 0, 0}},           // exact: nearest only
-      {1280, 1024, {640, 480}, {0, 32, 1280, 960, 0, 0}},         // letterboxed
-      {1920, 1080, {640, 480}, {240, 0, 1440, 1080, 1280, 960}},  // pillarboxed, sharp
-      {1000, 750, {640, 480}, {0, 0, 1000, 750, 640, 480}},
-      {500, 400, {640, 480}, {0, 12, 500, 375, 640, 480}},    // smaller than the picture
-      {1280, 960, {320, 200}, {0, 0, 1280, 960, 1280, 800}},  // tall pixels
-      {1600, 1200, {320, 200}, {0, 0, 1600, 1200, 0, 0}},     // 5:6 pixels exactly
-      {1280, 960, {640, 400}, {0, 0, 1280, 960, 1280, 800}},  // the text screen
+      {1280, 960, {640, 480}, {0, 0, 1280, 960, 0, 0}},            // exact: nearest only
+      {1280, 1024, {640, 480}, {0, 32, 1280, 960, 0, 0}},          // letterboxed
+      {1920, 1080, {640, 480}, {240, 0, 1440, 1080, 1920, 1440}},  // pillarboxed, sharp
+      {1000, 750, {640, 480}, {0, 0, 1000, 750, 1280, 960}},
+      {500, 400, {640, 480}, {0, 12, 500, 375, 640, 480}},     // smaller than the picture
+      {1280, 960, {320, 200}, {0, 0, 1280, 960, 1280, 1000}},  // tall pixels
+      {1600, 1200, {320, 200}, {0, 0, 1600, 1200, 0, 0}},      // 5:6 pixels exactly
+      {1280, 960, {640, 400}, {0, 0, 1280, 960, 1280, 1200}},  // the text screen
   };
   for (const Case& c : cases) {
     const PictureLayout l = layoutPicture(c.outWidth, c.outHeight, c.source);

@@ -3,6 +3,7 @@
 // (through SDL's disk audio driver) and its ending.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -167,10 +168,14 @@ TEST_F(WindowSession, PlaysThroughFromTheBannerToTheClosingScreen) {
   ASSERT_EQ(closing->picture.width, 320);
 
   startGame();
-  // The window opens at the largest whole multiple of 640x480 that fits.
+  // The window opens at the largest 4:3 size that fits, and tells a window
+  // manager how small it may go.
   const XSession::Geometry windowed = geometry();
   EXPECT_EQ(windowed.width, 1280);
   EXPECT_EQ(windowed.height, 960);
+  std::string hints;
+  x_->tool({"xprop", "-id", window_, "WM_NORMAL_HINTS"}, &hints);
+  EXPECT_NE(hints.find("minimum size: 320 by 240"), std::string::npos) << hints;
 
   ASSERT_TRUE(testing::eventually([&] { return shows(banner->picture); }, 90s, 250ms))
       << "the banner's key wait never showed as the headless runner draws it; "
@@ -178,14 +183,17 @@ TEST_F(WindowSession, PlaysThroughFromTheBannerToTheClosingScreen) {
 
   // Both fullscreen keys toggle and come back to the same window, and
   // neither releases the key wait. Without a window manager (as here) the
-  // window keeps its size on the screen while the game takes the whole
-  // screen's size as granted: its picture, laid out for 1280x1024, then
-  // shows 32 rows lower.
+  // window itself covers the screen, and the picture is laid out for it.
   for (const std::string keys : {"alt+Return", "F11"}) {
     ASSERT_TRUE(x_->key(window_, keys));
-    const XSession::Geometry fullscreen{windowed.x, windowed.y, 1280, 1024};
+    const XSession::Geometry fullscreen{0, 0, 1280, 1024};
     EXPECT_TRUE(testing::eventually(
-        [&] { return comparePicture(screenshot(), fullscreen, banner->picture).exact(); }, 10s))
+        [&] {
+          const XSession::Geometry g = geometry();
+          return g.x == 0 && g.y == 0 && g.width == 1280 && g.height == 1024 &&
+                 comparePicture(screenshot(), fullscreen, banner->picture).exact();
+        },
+        10s))
         << keys << " fullscreen";
     ASSERT_TRUE(x_->key(window_, keys));
     EXPECT_TRUE(testing::eventually([&] { return shows(banner->picture); }, 10s))
@@ -265,6 +273,36 @@ TEST_F(WindowSession, ClosingTheWindowEndsTheGame) {
   EXPECT_EQ(game_->waitFor(10s), 0) << log();
 }
 
+// However the window goes (destroyed by another program while the title
+// draws, or while the banner waits for a key and nothing draws), the game
+// ends at once, status 0, with one line.
+TEST_F(WindowSession, LosingTheWindowEndsTheGameWithOneLine) {
+  const std::optional<Dump> banner = headlessDump(folder_ / "banner", "");
+  ASSERT_TRUE(banner.has_value());
+  for (const bool atTheBanner : {false, true}) {
+    startGame();
+    if (atTheBanner) {
+      ASSERT_TRUE(testing::eventually([&] { return shows(banner->picture); }, 90s, 250ms));
+    } else {
+      std::this_thread::sleep_for(1500ms);
+    }
+    x_->tool({"xdotool", "windowclose", window_});
+    EXPECT_EQ(game_->waitFor(10s), 0) << atTheBanner;
+    EXPECT_EQ(log(), "voidskimmer: the window was lost\n") << atTheBanner;
+  }
+}
+
+// The pointer is hidden over the window; moving the mouse shows it, and it
+// hides again once the mouse has been still a while.
+TEST_F(WindowSession, PointerHidesOverThePicture) {
+  startGame();
+  x_->tool({"xdotool", "mousemove", "600", "500"});
+  EXPECT_TRUE(testing::eventually([&] { return x_->pointerHidden(); }, 10s)) << "never hidden";
+  x_->tool({"xdotool", "mousemove", "640", "520"});
+  EXPECT_TRUE(testing::eventually([&] { return !x_->pointerHidden(); }, 2s)) << "not shown";
+  EXPECT_TRUE(testing::eventually([&] { return x_->pointerHidden(); }, 5s)) << "not hidden again";
+}
+
 TEST_F(WindowSession, MissingDisplayIsOneLineAndStatusOne) {
   Child game({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", VS_GAME}, {},
              folder_.string(), (folder_ / "game.log").string());
@@ -274,12 +312,36 @@ TEST_F(WindowSession, MissingDisplayIsOneLineAndStatusOne) {
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
 }
 
+// The widest run of pixels along a row of the picture on the screen whose
+// colour is none of the picture's: the width of the blend at an edge.
+int widestBlend(const RgbImage& screen, const XSession::Geometry& window,
+                const RgbImage& expected) {
+  const PictureLayout l =
+      layoutPicture(window.width, window.height, {expected.width, expected.height});
+  const auto inPicture = [&](const uint8_t* p) {
+    for (int x = 0; x < expected.width; ++x) {
+      if (sameRgb(p, expected.at(x, 0))) return true;
+    }
+    return false;
+  };
+  int widest = 0;
+  for (int y = 0; y < l.height; y += 7) {
+    int run = 0;
+    for (int x = 0; x < l.width; ++x) {
+      run = inPicture(screen.at(window.x + l.x + x, window.y + l.y + y)) ? 0 : run + 1;
+      widest = std::max(widest, run);
+    }
+  }
+  return widest;
+}
+
 // Both ways of drawing the window, through the renderer (here OpenGL
 // rasterised on the processor) and straight on the processor, show the same
-// sharp picture: exact at whole multiples, smoothed only between pixels.
+// sharp picture: exact at whole multiples, smoothed only between pixels, and
+// at most one pixel of blend at each edge between whole multiples.
 void expectSharpPicture(Drawing drawing) {
   {
-    XSession server;
+    XSession server("1400x1050x24");
     ASSERT_TRUE(server.ready());
     setenv("DISPLAY", server.display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -288,23 +350,24 @@ void expectSharpPicture(Drawing drawing) {
     auto platform = SdlPlatform::create(failure, warning, drawing);
     ASSERT_NE(platform, nullptr) << failure;
     EXPECT_EQ(platform->drawsOnProcessor(), drawing == Drawing::processor);
+    // Stripes three pixels wide, in three colours.
     Machine m(*platform);
-    setScreenMode(m.display, 13);
-    for (int y = 0; y < 200; ++y) {
-      for (int x = 0; x < 320; ++x)
-        m.display.frameBuffer[static_cast<size_t>(y) * 320 + x] =
-            static_cast<uint8_t>(32 + (x / 5 + y / 3) % 24);
+    setScreenMode(m.display, 12);
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x)
+        m.display.frameBuffer[static_cast<size_t>(y) * 640 + x] =
+            static_cast<uint8_t>(std::array{1, 14, 15}[x / 3 % 3]);
     }
-    RgbImage expected{320, 200, std::vector<uint8_t>(320 * 200 * 3)};
-    std::vector<uint32_t> argb(320 * 200);
+    RgbImage expected{640, 480, std::vector<uint8_t>(640 * 480 * 3)};
+    std::vector<uint32_t> argb(640 * 480);
     renderPicture(m.display, argb.data());
     for (size_t i = 0; i < argb.size(); ++i) {
       for (int k = 0; k < 3; ++k)
         expected.rgb[i * 3 + k] = static_cast<uint8_t>(argb[i] >> (16 - 8 * k));
     }
     const fs::path shot = freshFolder("drawing") / "screen.png";
-    for (auto [width, height] :
-         {std::pair{1280, 960}, std::pair{1000, 750}, std::pair{1600, 1000}}) {
+    for (auto [width, height] : {std::pair{1280, 960}, std::pair{1000, 750}, std::pair{1366, 768},
+                                 std::pair{1400, 1000}}) {
       SDL_SetWindowSize(platform->window(), width, height);
       SDL_SetWindowPosition(platform->window(), 0, 0);
       const bool shown = testing::eventually(
@@ -318,9 +381,10 @@ void expectSharpPicture(Drawing drawing) {
           10s, 200ms);
       EXPECT_TRUE(shown) << width << "x" << height;
       const RgbImage screen = server.screenshot(shot.string()).value_or(RgbImage{});
-      ASSERT_EQ(screen.width, 1280);
+      ASSERT_EQ(screen.width, 1400);
       EXPECT_GT(unmixedShare(screen, {0, 0, width, height}, expected), 0.6)
           << width << "x" << height;
+      EXPECT_LE(widestBlend(screen, {0, 0, width, height}, expected), 1) << width << "x" << height;
     }
     fs::remove_all(shot.parent_path());
   }

@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
@@ -149,17 +150,17 @@ inline std::optional<RgbImage> readPng(const std::string& path) {
   return out;
 }
 
-// An Xvfb of 1280x1024 on a display number it chooses itself.
+// An Xvfb (of 1280x1024 unless told) on a display number it chooses itself.
 class XSession {
  public:
   static bool available() { return onPath("Xvfb") && onPath("xdotool") && onPath("import"); }
 
-  XSession() {
+  explicit XSession(const std::string& screen = "1280x1024x24") {
     int fds[2];
     if (pipe(fds) != 0) return;
     const std::string fd = std::to_string(fds[1]);
     server_.emplace(std::vector<std::string>{"/usr/bin/env", "Xvfb", "-displayfd", fd, "-screen",
-                                             "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
+                                             "0", screen, "-nolisten", "tcp", "-noreset"});
     close(fds[1]);
     std::string number;
     char c;
@@ -169,11 +170,40 @@ class XSession {
   }
   ~XSession() {
     if (x_ != nullptr) XCloseDisplay(x_);
+    manager_.reset();
   }
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;
 
   bool ready() const { return !display_.empty(); }
+
+  // Starts a window manager (openbox) on the server; false if there is none.
+  bool startWindowManager() {
+    if (!onPath("openbox")) return false;
+    manager_.emplace(std::vector<std::string>{"/usr/bin/env", "openbox", "--sm-disable"},
+                     std::vector<std::string>{displayVariable()});
+    return eventually(
+        [&] {
+          std::string out;
+          tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, &out);
+          return out.find("window id") != std::string::npos;
+        },
+        std::chrono::seconds(10));
+  }
+
+  // Whether the pointer shows as nothing at all (every pixel of the cursor
+  // transparent).
+  bool pointerHidden() {
+    if (x_ == nullptr) x_ = XOpenDisplay(display_.c_str());
+    if (x_ == nullptr) return false;
+    XFixesCursorImage* image = XFixesGetCursorImage(x_);
+    if (image == nullptr) return false;
+    bool hidden = true;
+    for (size_t i = 0; i < static_cast<size_t>(image->width) * image->height; ++i)
+      hidden = hidden && (image->pixels[i] >> 24) == 0;
+    XFree(image);
+    return hidden;
+  }
   const std::string& display() const { return display_; }
   std::string displayVariable() const { return "DISPLAY=" + display_; }
 
@@ -231,6 +261,7 @@ class XSession {
 
  private:
   std::optional<Child> server_;
+  std::optional<Child> manager_;
   std::string display_;
   Display* x_ = nullptr;
 };

@@ -31,6 +31,8 @@ constexpr auto kLongestSleep = std::chrono::seconds(10);
 // events between them (event waits keep only whole milliseconds).
 constexpr auto kFinalStretch = std::chrono::milliseconds(2);
 constexpr auto kFinalSlice = std::chrono::microseconds(500);
+// The mouse pointer shows while the mouse moves, and hides this long after.
+constexpr auto kPointerShows = std::chrono::seconds(2);
 
 bool isModifier(SDL_Scancode s) {
   return (s >= SDL_SCANCODE_LCTRL && s <= SDL_SCANCODE_RGUI) || s == SDL_SCANCODE_MODE ||
@@ -39,6 +41,11 @@ bool isModifier(SDL_Scancode s) {
 
 [[noreturn]] void closed() {
   throw ProgramExit{0, "closed"};
+}
+
+[[noreturn]] void windowLost() {
+  std::fprintf(stderr, "voidskimmer: the window was lost\n");
+  throw ProgramExit{0, "window lost"};
 }
 
 // SDL falls back on drivers that show nothing when it finds no display;
@@ -83,16 +90,23 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure, std::stri
   if (AudioOutput::startSubsystem(cause)) p->audio_ = AudioOutput::open(p->clock_, cause);
   if (p->audio_ == nullptr) warning = "no sound device (" + cause + "), playing silently";
 
-  for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
-                      SDL_TEXTEDITING, SDL_FINGERMOTION}) {
+  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_TEXTEDITING,
+                      SDL_FINGERMOTION}) {
     SDL_EventState(type, SDL_IGNORE);
   }
+  SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
   return p;
 }
 
 SdlPlatform::~SdlPlatform() {
   audio_.reset();
+  if (presenter_ != nullptr && presenter_->x11().lost()) {
+    // Taking down a window the X server no longer has only raises errors
+    // that end the process on their own: the process is ending anyway.
+    presenter_->abandon();
+    return;
+  }
   presenter_.reset();
   SDL_Quit();
 }
@@ -177,10 +191,29 @@ void SdlPlatform::handleText(const char* text) {
   if (from.key != SDL_SCANCODE_UNKNOWN && count == 1) repeater_.press(from.key, last, from.nanos);
 }
 
+void SdlPlatform::showPointerAWhile() {
+  if (!pointerShown_) SDL_ShowCursor(SDL_ENABLE);
+  pointerShown_ = true;
+  hidePointerAt_ = Steady::now() + kPointerShows;
+}
+
+void SdlPlatform::hidePointerIfStill() {
+  if (!pointerShown_ || Steady::now() < hidePointerAt_) return;
+  SDL_ShowCursor(SDL_DISABLE);
+  pointerShown_ = false;
+}
+
 void SdlPlatform::handle(const SDL_Event& e) {
+  if (presenter_->x11().lost()) windowLost();
   switch (e.type) {
     case SDL_QUIT:
       closed();
+    case SDL_SYSWMEVENT:
+      if (presenter_->x11().destroyedBy(e)) windowLost();
+      break;
+    case SDL_MOUSEMOTION:
+      showPointerAWhile();
+      break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
@@ -189,10 +222,13 @@ void SdlPlatform::handle(const SDL_Event& e) {
           repeater_.releaseAll();
           pending_ = {};
           break;
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          presenter_->fitToScreenIfUnmanaged();
+          presenter_->invalidate();
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
@@ -232,6 +268,8 @@ void SdlPlatform::handle(const SDL_Event& e) {
 void SdlPlatform::pollEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) handle(e);
+  if (presenter_->x11().lost()) windowLost();
+  hidePointerIfStill();
   emitDueRepeats();
 }
 
@@ -247,6 +285,7 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
     if (until != kForever) deadline = std::min(deadline, clock_.steadyAt(until));
     if (const auto repeat = repeater_.nextDue())
       deadline = std::min(deadline, clock_.steadyAtNanos(*repeat));
+    if (pointerShown_) deadline = std::min(deadline, hidePointerAt_);
     const auto left = deadline - Steady::now();
     if (left <= kFinalStretch) {
       // Event waits keep whole milliseconds; the last stretch is slept

@@ -49,6 +49,8 @@ class SdlPlatform : public Platform {
   void handleKeyDown(const SDL_KeyboardEvent& k);
   void handleText(const char* text);
   void emitDueRepeats();
+  void showPointerAWhile();
+  void hidePointerIfStill();
   void presentIfDue(int64_t until);
   void present();
 
@@ -59,6 +61,8 @@ class SdlPlatform : public Platform {
   KeyQueue* keys_ = nullptr;
   KeyRepeater repeater_;
   std::chrono::steady_clock::time_point lastPresent_{};
+  bool pointerShown_ = false;
+  std::chrono::steady_clock::time_point hidePointerAt_{};
 
   // The key pressed last, whose text (if it types any) is still to come.
   struct PendingText {

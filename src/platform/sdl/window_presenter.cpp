@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace vs {
@@ -11,12 +12,15 @@ namespace {
 constexpr int kBaseWidth = 640;
 constexpr int kBaseHeight = 480;
 
-// The largest whole multiple of 640x480 that fits the usable area of the
-// desktop, at least 1.
-int initialScale() {
+// The largest 4:3 size that fits the usable area of the desktop, at least
+// the smallest size the window takes.
+X11Window::Size initialSize() {
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  return std::max(1, std::min(usable.w / kBaseWidth, usable.h / kBaseHeight));
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return {kBaseWidth, kBaseHeight};
+  const int height = std::min(usable.h, usable.w * 3 / 4) / 3 * 3;
+  if (height < WindowPresenter::kMinimumHeight)
+    return {WindowPresenter::kMinimumWidth, WindowPresenter::kMinimumHeight};
+  return {height / 3 * 4, height};
 }
 
 // Whether the renderer draws with a graphics card, and not with OpenGL
@@ -43,15 +47,15 @@ bool rendersOnCard(SDL_Renderer* renderer) {
 
 std::unique_ptr<WindowPresenter> WindowPresenter::open(std::string& failure, Drawing drawing) {
   std::unique_ptr<WindowPresenter> p(new WindowPresenter());
-  const int scale = initialScale();
-  p->window_ = SDL_CreateWindow("Voidskimmer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                kBaseWidth * scale, kBaseHeight * scale,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  const X11Window::Size size = initialSize();
+  p->window_ =
+      SDL_CreateWindow("Voidskimmer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                       size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (p->window_ == nullptr) {
     failure = SDL_GetError();
     return nullptr;
   }
-  SDL_SetWindowMinimumSize(p->window_, kBaseWidth / 4, kBaseHeight / 4);
+  SDL_SetWindowMinimumSize(p->window_, kMinimumWidth, kMinimumHeight);
   if (!p->openRenderer(drawing)) {
     // The window's own pixels, not a texture of some renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -60,6 +64,9 @@ std::unique_ptr<WindowPresenter> WindowPresenter::open(std::string& failure, Dra
       return nullptr;
     }
   }
+  // Only now: SDL makes the window anew for OpenGL.
+  p->x11_ = std::make_unique<X11Window>(p->window_);
+  p->x11_->advertiseMinimumSize(kMinimumWidth, kMinimumHeight);
   return p;
 }
 
@@ -86,6 +93,20 @@ WindowPresenter::~WindowPresenter() {
   dropTextures();
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
+}
+
+void WindowPresenter::fitToScreenIfUnmanaged() {
+  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0 || x11_->managed()) return;
+  // No window manager takes the window to the whole screen: SDL lays the
+  // picture out for the screen's size, so the window is made that size.
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  const std::optional<X11Window::Size> real = x11_->realSize();
+  if (!real || (real->width == width && real->height == height)) return;
+  SDL_Rect bounds{};
+  if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &bounds) != 0) return;
+  x11_->place(bounds.x, bounds.y, width, height);
+  stale_ = true;
 }
 
 void WindowPresenter::dropTextures() {
@@ -254,7 +275,9 @@ void WindowPresenter::toggleFullscreen() {
     SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
     SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    fitToScreenIfUnmanaged();
   }
+  x11_->advertiseMinimumSize(kMinimumWidth, kMinimumHeight);
   stale_ = true;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "display/display_state.h"
+#include "platform/sdl/x11_window.h"
 #include "platform/shared/picture.h"
 #include "platform/shared/picture_scaler.h"
 
@@ -23,8 +24,12 @@ enum class Drawing { automatic, renderer, processor };
 
 class WindowPresenter {
  public:
-  // Opens the window at the largest whole multiple of 640x480 that fits the
-  // desktop's usable area (at least 1x). SDL's video subsystem must be up.
+  // The smallest size the window takes.
+  static constexpr int kMinimumWidth = 320;
+  static constexpr int kMinimumHeight = 240;
+
+  // Opens the window at the largest 4:3 size that fits the desktop's usable
+  // area (at least the minimum). SDL's video subsystem must be up.
   // On failure returns null with the cause in `failure`.
   static std::unique_ptr<WindowPresenter> open(std::string& failure,
                                                Drawing drawing = Drawing::automatic);
@@ -41,8 +46,15 @@ class WindowPresenter {
   void invalidate() { stale_ = true; }
   void dropTextures();  // after the renderer lost them
 
+  // Forgets the window without taking it down (it is gone already).
+  void abandon() { window_ = nullptr, renderer_ = nullptr, stage_ = pictureTexture_ = nullptr; }
+
   void toggleFullscreen();
+  // After any change of the window's size: where no window manager made a
+  // fullscreen window cover the screen, makes it do so.
+  void fitToScreenIfUnmanaged();
   SDL_Window* window() const { return window_; }
+  const X11Window& x11() const { return *x11_; }
   bool drawsOnProcessor() const { return renderer_ == nullptr; }
 
  private:
@@ -54,6 +66,7 @@ class WindowPresenter {
   bool prepareTextures(PictureSize size, const PictureLayout& layout);
 
   SDL_Window* window_ = nullptr;
+  std::unique_ptr<X11Window> x11_;
 
   // What the window shows: mode, palette and frame buffer or text grid, and
   // the picture made of them.

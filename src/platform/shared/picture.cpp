@@ -68,9 +68,10 @@ PictureLayout layoutPicture(int outWidth, int outHeight, PictureSize source) {
   }
   l.x = (outWidth - l.width) / 2;
   l.y = (outHeight - l.height) / 2;
-  // The largest whole enlargement of each axis that fits the rectangle.
-  const int kx = std::max(1, l.width / source.width);
-  const int ky = std::max(1, l.height / source.height);
+  // The smallest whole enlargement of each axis that reaches the rectangle:
+  // smoothing it down to the rectangle blends only where pixels meet.
+  const int kx = std::max(1, (l.width + source.width - 1) / source.width);
+  const int ky = std::max(1, (l.height + source.height - 1) / source.height);
   if (kx * source.width != l.width || ky * source.height != l.height) {
     l.stageWidth = kx * source.width;
     l.stageHeight = ky * source.height;

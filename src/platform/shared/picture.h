@@ -28,9 +28,10 @@ void renderPictureSpan(const DisplayState& d, int row, int first, int end, uint3
 // Where the picture goes in an output of outWidth x outHeight pixels. The
 // picture always shows at 4:3, centred, the rest black. Either it is drawn
 // straight into `target` with nearest-neighbour scaling (stageWidth and
-// stageHeight are 0), or it is first enlarged by whole factors into a stage
-// of stageWidth x stageHeight (nearest-neighbour) which is then drawn into
-// `target` with linear filtering.
+// stageHeight are 0), or it is first enlarged by the smallest whole factors
+// that reach the target into a stage of stageWidth x stageHeight
+// (nearest-neighbour), which is then drawn down into `target` with linear
+// filtering: sharp pixels, blended only along their edges.
 struct PictureLayout {
   int x = 0, y = 0, width = 0, height = 0;  // target rectangle
   int stageWidth = 0, stageHeight = 0;

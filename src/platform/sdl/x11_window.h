@@ -1,0 +1,46 @@
+// What SDL leaves out about the window on an X server: the minimum size in
+// the hints the window manager reads, the size the window really has, and
+// whether it still exists. Inert on any other video driver.
+#pragma once
+
+#include <SDL.h>
+
+#include <optional>
+
+namespace vs {
+
+class X11Window {
+ public:
+  struct Size {
+    int width = 0, height = 0;
+  };
+
+  // Watches `window` from now on: an X error about it, or its destruction,
+  // marks it lost instead of ending the process.
+  explicit X11Window(SDL_Window* window);
+  ~X11Window();
+  X11Window(const X11Window&) = delete;
+  X11Window& operator=(const X11Window&) = delete;
+
+  // Puts the minimum size into the window's size hints (SDL's own call does
+  // not reach them); called again after anything that rewrites the hints.
+  void advertiseMinimumSize(int width, int height);
+  // The size of the window on the X server, whatever SDL believes.
+  std::optional<Size> realSize() const;
+  // Whether a window manager runs (one that announces itself).
+  bool managed() const;
+  // Places and sizes the window directly, as only works without a manager.
+  void place(int x, int y, int width, int height);
+
+  // Looks at an event SDL passes on from the system: whether it reports the
+  // window destroyed. Needs SDL_SYSWMEVENT enabled.
+  bool destroyedBy(const SDL_Event& e) const;
+  // Whether the X server reported the window gone.
+  bool lost() const;
+
+ private:
+  struct Handles;
+  Handles* x_ = nullptr;
+};
+
+}  // namespace vs
