@@ -90,9 +90,9 @@ TEST_F(SdlPlatformTest, OpensTheWindowTitledAndResizable) {
   EXPECT_NE(SDL_GetWindowFlags(w) & SDL_WINDOW_RESIZABLE, 0u);
   int width = 0, height = 0;
   SDL_GetWindowSize(w, &width, &height);
-  // The dummy desktop is 1024x768: one whole 640x480 fits.
-  EXPECT_EQ(width, 640);
-  EXPECT_EQ(height, 480);
+  // The dummy desktop is 1024x768, 4:3 itself.
+  EXPECT_EQ(width, 1024);
+  EXPECT_EQ(height, 768);
 }
 
 TEST_F(SdlPlatformTest, KeysEnterTheQueueOnceEach) {
@@ -120,8 +120,8 @@ TEST_F(SdlPlatformTest, FullscreenKeysToggleAndNeverReachTheGame) {
   EXPECT_EQ(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN, 0u);
   int width = 0, height = 0;
   SDL_GetWindowSize(w, &width, &height);
-  EXPECT_EQ(width, 640);
-  EXPECT_EQ(height, 480);
+  EXPECT_EQ(width, 1024);
+  EXPECT_EQ(height, 768);
   EXPECT_TRUE(machine_->keys.empty());
   EXPECT_EQ(machine_->keys.presses(), 0u);
 }
@@ -171,7 +171,9 @@ TEST_F(SdlPlatformTest, ClosingTheWindowEndsTheProgram) {
 
 TEST_F(SdlPlatformTest, WaitKeepsTheClockAndPresentsTheScreen) {
   setScreenMode(machine_->display, 12);
-  machine_->display.frameBuffer[320 + 640 * 240] = 14;
+  for (int y = 240; y < 244; ++y) {
+    for (int x = 320; x < 324; ++x) machine_->display.frameBuffer[x + 640 * y] = 14;
+  }
   const int64_t before = platform_->now();
   platform_->wait(before + kCyclesPerTick, false);
   EXPECT_GE(platform_->now(), before + kCyclesPerTick);
@@ -179,8 +181,9 @@ TEST_F(SdlPlatformTest, WaitKeepsTheClockAndPresentsTheScreen) {
   SDL_Surface* s = SDL_GetWindowSurface(platform_->window());
   ASSERT_NE(s, nullptr);
   const auto* px = static_cast<const uint32_t*>(s->pixels);
-  EXPECT_EQ(px[240 * s->pitch / 4 + 320] & 0xFFFFFF, 0xFFFF55u);
-  EXPECT_EQ(px[240 * s->pitch / 4 + 321] & 0xFFFFFF, 0u);
+  // The window is 1024x768: the block's centre is at 515,387.
+  EXPECT_EQ(px[387 * s->pitch / 4 + 515] & 0xFFFFFF, 0xFFFF55u);
+  EXPECT_EQ(px[387 * s->pitch / 4 + 522] & 0xFFFFFF, 0u);
 }
 
 // A tone sounds at its frequency, on exactly the samples its cycles name.
