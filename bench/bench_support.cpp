@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -16,36 +15,8 @@
 #include "frame/game_observer.h"
 #include "frame/procedures.h"
 #include "runner/replay.h"
-#include "title_art.h"
 
 namespace vs::bench {
-
-std::string enterPictureFolder() {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("voidskimmer-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  // The picture the build drew beside the game, or else the same drawn here.
-  std::error_code ec;
-  if (std::filesystem::copy_file(VS_TITLE_PICTURE, dir / "vskim.vsk", ec)) {
-    std::filesystem::current_path(dir);
-    return dir.string();
-  }
-  auto pixels = std::make_unique<PicturePixels>();
-  drawTitleArt(*pixels);
-  const std::vector<uint8_t> file = encodePictureFile(*pixels);
-  std::ofstream(dir / "vskim.vsk", std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  std::filesystem::current_path(dir);
-  return dir.string();
-}
-
-PlayScene::PlayScene() {
-  DisplayState& d = ctx.display;
-  setScreenMode(d, 12);
-  setLogicalWindow(d, 100, 100, 740, 580);
-  initWorld(ctx);
-  drawStatusLine(ctx);
-}
 
 namespace {
 

@@ -1,6 +1,6 @@
 // What the benchmarks share: the tick they are measured against, a game set
 // up at the start of play with its busiest frame, a title run that can be
-// stopped at a phase, and the folder the title picture is read from.
+// stopped at a phase, and the runner run in the process.
 #pragma once
 
 #include <chrono>
@@ -9,6 +9,7 @@
 
 #include "frame/context.h"
 #include "platform/headless/headless_platform.h"
+#include "support/start_of_play.h"
 
 namespace vs::bench {
 
@@ -20,19 +21,9 @@ inline double secondsBetween(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
-// Makes a scratch folder holding the game's title picture and makes it the
-// working directory, where the title reads the picture from. Returns the
-// folder.
-std::string enterPictureFolder();
-
-// A game as it stands when play begins: mode 12, the logical window, the
-// world initialised and the first status line drawn (which leaves the play
-// viewport in force).
-struct PlayScene {
-  PlayScene();
-  PlayScene(const PlayScene&) = delete;
-  PlayScene& operator=(const PlayScene&) = delete;
-
+// A game as it stands when play begins (see StartOfPlay), and its busiest
+// frame.
+struct PlayScene : testing::StartOfPlay {
   // The busiest frame a level can have: ten rocks of both sizes at odd
   // spins, ten shots in flight, an explosion on its way out, the fire and
   // hit cues raised, the status line and the seventy stars. Nothing is hit
@@ -43,8 +34,6 @@ struct PlayScene {
   // (something hit, a shot ending, a cue not played), or "" if it is.
   std::string checkBusiestFrame();
 
-  HeadlessPlatform platform;
-  Context ctx{platform};
   int16_t shipPrevX = 0, shipPrevY = 0;  // where the frame erases the ship
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "support/scratch_folder.h"
 
 namespace vs::bench {
 namespace {
@@ -192,13 +193,17 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
 
-  const std::filesystem::path before = std::filesystem::current_path();
-  const std::string folder = vs::bench::enterPictureFolder();
   vs::bench::CollectingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  std::filesystem::current_path(before);
-  std::filesystem::remove_all(folder);
+  {
+    // The title reads its picture from the working folder.
+    const vs::testing::ScratchWorkingFolder folder("bench");
+    if (!vs::testing::copyTitlePicture(folder.path())) {
+      std::fprintf(stderr, "voidskimmer-bench: the build drew no title picture\n");
+      return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+  }
 
   vs::bench::printSummary(reporter.results);
   return 0;

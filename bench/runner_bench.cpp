@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "support/replay_run.h"
 
 namespace vs::bench {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // The key script of a cleared level (its header names the clock it was made
 // for).
 std::string wholeGameArguments() {
-  return std::string("--keys ") + VS_BENCH_DATA + "/scripts/clear_level.keys";
+  return "--keys " + testing::scriptPath("clear_level.keys");
 }
 
 void wholeGame(benchmark::State& state, const char* extra) {

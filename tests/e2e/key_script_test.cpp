@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "e2e/replay_fixture.h"
+#include "support/folder_test.h"
 
 namespace vs::testing {
 namespace {
@@ -43,11 +43,12 @@ TEST(KeyScriptHeader, ClockLinesAndTheirErrors) {
   }
 }
 
-class RunClock : public ReplayTest {
+class KeyScriptRun : public FolderTest {
  protected:
   // The clock the world was seeded from, in seconds of the day.
-  float seededClock(const std::string& args) {
-    ReplayResult r = run(args + " --max-ticks 200");
+  float seededClock(std::vector<std::string> args) {
+    args.insert(args.end(), {"--max-ticks", "200"});
+    ReplayRun r = runReplay(dir_, args);
     EXPECT_TRUE(r.status == 3 || r.status == 4) << r.output;  // out of keys or ticks
     const auto init = r.records("initWorld");
     if (init.empty()) {
@@ -64,37 +65,34 @@ class RunClock : public ReplayTest {
   static constexpr int64_t kInitTick = 175;
 };
 
-TEST_F(RunClock, ScriptClockUnlessTheCommandLineGivesOneAndNoonWithout) {
+TEST_F(KeyScriptRun, ScriptClockUnlessTheCommandLineGivesOneAndNoonWithout) {
   withTitlePicture();
-  ASSERT_EQ(seededClock(""), clockSeenFrom("12:00:00.00"));
+  ASSERT_EQ(seededClock({}), clockSeenFrom("12:00:00.00"));
   writeKeys("# clock 01:00:00.00\n200 Enter\n");
-  EXPECT_EQ(seededClock("--keys keys.txt"), clockSeenFrom("01:00:00.00"));
-  EXPECT_EQ(seededClock("--keys keys.txt --clock 02:30:00.00"), clockSeenFrom("02:30:00.00"));
-  EXPECT_EQ(seededClock("--clock 02:30:00.00 --keys keys.txt"), clockSeenFrom("02:30:00.00"));
+  EXPECT_EQ(seededClock({"--keys", "keys.txt"}), clockSeenFrom("01:00:00.00"));
+  EXPECT_EQ(seededClock({"--keys", "keys.txt", "--clock", "02:30:00.00"}),
+            clockSeenFrom("02:30:00.00"));
+  EXPECT_EQ(seededClock({"--clock", "02:30:00.00", "--keys", "keys.txt"}),
+            clockSeenFrom("02:30:00.00"));
   writeKeys("200 Enter\n");
-  EXPECT_EQ(seededClock("--keys keys.txt"), clockSeenFrom("12:00:00.00"));
+  EXPECT_EQ(seededClock({"--keys", "keys.txt"}), clockSeenFrom("12:00:00.00"));
 }
 
 // The README's way of remaking the cleared level: the autopilot called as the
 // script's second line says, in a folder with the title picture.
-TEST_F(RunClock, AutopilotRemakesTheClearedLevelByteForByte) {
+TEST_F(KeyScriptRun, AutopilotRemakesTheClearedLevelByteForByte) {
   withTitlePicture();
-  std::ifstream in(scriptPath("clear_level.keys"));
-  std::stringstream fixture;
-  fixture << in.rdbuf();
-  const std::string text = fixture.str();
+  const std::string text = readWholeFile(scriptPath("clear_level.keys"));
   const std::string madeBy = "(made by: voidskimmer-autopilot ";
   const size_t from = text.find(madeBy);
   ASSERT_NE(from, std::string::npos);
   const size_t argsAt = from + madeBy.size();
-  const std::string args = text.substr(argsAt, text.find(')', argsAt) - argsAt);
-  const std::string command = "cd '" + dir_.string() + "' && '" + VS_AUTOPILOT + "' " + args +
-                              " > remade.keys 2> autopilot.txt";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  std::ifstream remade(dir_ / "remade.keys");
-  std::stringstream out;
-  out << remade.rdbuf();
-  EXPECT_EQ(out.str(), text);
+  std::istringstream args(text.substr(argsAt, text.find(')', argsAt) - argsAt));
+  std::vector<std::string> argv{VS_AUTOPILOT};
+  for (std::string word; args >> word;) argv.push_back(word);
+  const Exit e = runChild(argv, dir_, std::chrono::minutes(1));
+  ASSERT_TRUE(e.exited && e.status == 0) << e.describe();
+  EXPECT_EQ(e.out, text);
 }
 
 }  // namespace

@@ -1,18 +1,18 @@
 // Replays of play from fixed clocks and key scripts, checked through the trace.
-#include "e2e/replay_fixture.h"
+#include "support/folder_test.h"
+#include "support/png_reading.h"
 
 namespace vs::testing {
 namespace {
 
-class PlayReplay : public ReplayTest {
+class PlayReplay : public FolderTest {
  protected:
   void SetUp() override {
-    ReplayTest::SetUp();
+    FolderTest::SetUp();
     withTitlePicture();
   }
   // Frames of play in order, with the field `name` whenever it changes.
-  static std::vector<std::pair<int, nlohmann::json>> changes(const ReplayResult& r,
-                                                             const char* name) {
+  static std::vector<std::pair<int, nlohmann::json>> changes(const ReplayRun& r, const char* name) {
     std::vector<std::pair<int, nlohmann::json>> out;
     nlohmann::json last;
     for (const auto& f : r.records("frame")) {
@@ -24,7 +24,7 @@ class PlayReplay : public ReplayTest {
 };
 
 TEST_F(PlayReplay, FifteenHitsClearTheLevelAndAddTheBonus) {
-  ReplayResult r = run("--keys '" + scriptPath("clear_level.keys") + "' --dump dump");
+  ReplayRun r = replay({"--keys", scriptPath("clear_level.keys"), "--dump", "dump"});
   ASSERT_EQ(r.status, 0) << r.output;
   int large = 0, small = 0, bonusAdded = 0, lastScore = 0;
   int clearedTick = -1;
@@ -80,7 +80,7 @@ TEST_F(PlayReplay, FifteenHitsClearTheLevelAndAddTheBonus) {
 }
 
 TEST_F(PlayReplay, ContactsDrainTheEnergyAndDestroyTheShip) {
-  ReplayResult r = run("--keys '" + scriptPath("contacts_destroy_ship.keys") + "'");
+  ReplayRun r = replay({"--keys", scriptPath("contacts_destroy_ship.keys")});
   ASSERT_EQ(r.status, 0) << r.output;
   std::vector<int> energies;
   for (const auto& [tick, value] : changes(r, "energy")) energies.push_back(value);
@@ -101,7 +101,7 @@ TEST_F(PlayReplay, ContactsDrainTheEnergyAndDestroyTheShip) {
 }
 
 TEST_F(PlayReplay, EscEndsPlayAtOnce) {
-  ReplayResult r = run("--keys '" + scriptPath("esc_during_play.keys") + "'");
+  ReplayRun r = replay({"--keys", scriptPath("esc_during_play.keys")});
   ASSERT_EQ(r.status, 0) << r.output;
   const auto frames = r.records("frame");
   ASSERT_FALSE(frames.empty());

@@ -1,15 +1,15 @@
 // Whole runs on the headless runner that end before play: the error screen,
 // and the runner's own arguments and limits.
-#include "e2e/replay_fixture.h"
+#include "support/folder_test.h"
 
 namespace vs::testing {
 namespace {
 
-using Startup = ReplayTest;
+using Startup = FolderTest;
 
 TEST_F(Startup, MissingPictureEndsOnTheFileNotFoundScreen) {
   writeKeys("250 x\n");
-  ReplayResult r = run("--keys keys.txt --dump dump");
+  ReplayRun r = replay({"--dump", "dump"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(
       r.file("dump/final.txt"),
@@ -28,7 +28,7 @@ TEST_F(Startup, TruncatedPictureEndsOnTheUnknownErrorScreen) {
   writeFile("vskim.vsk",
             std::string("\xFD\x00\xA0\x00\x00\x00\xFA", 7) + std::string(1000, '\x05'));
   writeKeys("3 Enter\n");
-  ReplayResult r = run("--keys keys.txt --dump dump");
+  ReplayRun r = replay({"--dump", "dump"});
   EXPECT_EQ(r.status, 1);
   const std::string screen = r.file("dump/final.txt");
   EXPECT_EQ(
@@ -40,31 +40,33 @@ TEST_F(Startup, TruncatedPictureEndsOnTheUnknownErrorScreen) {
 
 TEST_F(Startup, RunnerLimitsAndBadArguments) {
   // No key for the error screen: the input ends.
-  ReplayResult r = run("");
+  ReplayRun r = replay({});
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.output.find("input ended at tick 0"), std::string::npos) << r.output;
 
   // A tick limit ends any run.
   writeKeys("100000 Enter\n");
-  r = run("--keys keys.txt --max-ticks 40");
+  r = replay({"--max-ticks", "40"});
   EXPECT_EQ(r.status, 4);
   EXPECT_EQ(r.records("end").back()["tick"], 40);
 
-  for (const char* bad : {"--clock 25:00:00.00", "--clock noon", "--keys absent.txt",
-                          "--max-ticks -3", "--frobnicate 1", "--dump"}) {
-    r = run(bad);
-    EXPECT_EQ(r.status, 2) << bad;
-    EXPECT_NE(r.output.find("voidskimmer-replay:"), std::string::npos) << bad;
+  const std::vector<std::vector<std::string>> bad = {
+      {"--clock", "25:00:00.00"}, {"--clock", "noon"},   {"--keys", "absent.txt"},
+      {"--max-ticks", "-3"},      {"--frobnicate", "1"}, {"--dump"}};
+  for (const auto& args : bad) {
+    r = replay(args);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_NE(r.output.find("voidskimmer-replay:"), std::string::npos) << args[0];
   }
   writeKeys("10 Enter\nsoon Esc\n");
-  r = run("--keys keys.txt");
+  r = replay({});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.output.find("line 2"), std::string::npos) << r.output;
 }
 
 TEST_F(Startup, DumpsEveryTickThatEnds) {
   writeKeys("# the error screen waits for this key\n4 Space  # any key\n");
-  ReplayResult r = run("--keys keys.txt --dump dump");
+  ReplayRun r = replay({"--dump", "dump"});
   EXPECT_EQ(r.status, 1);
   for (int t = 0; t < 4; ++t) {
     char name[32];

@@ -1,16 +1,16 @@
 // Whole runs from the title to the closing screen on the headless runner.
-#include "e2e/replay_fixture.h"
+#include "support/folder_test.h"
 
 namespace vs::testing {
 namespace {
 
-class WholeRun : public ReplayTest {
+class WholeRun : public FolderTest {
  protected:
   void SetUp() override {
-    ReplayTest::SetUp();
+    FolderTest::SetUp();
     withTitlePicture();
   }
-  static std::vector<std::pair<std::string, int>> phases(const ReplayResult& r) {
+  static std::vector<std::pair<std::string, int>> phases(const ReplayRun& r) {
     std::vector<std::pair<std::string, int>> out;
     for (const auto& t : r.records("title")) out.emplace_back(t["phase"], t["tick"]);
     return out;
@@ -20,7 +20,7 @@ class WholeRun : public ReplayTest {
 TEST_F(WholeRun, TitlePhasesKeepTheirPace) {
   // 'x' during the flame is read and dropped; the flame burns on.
   writeKeys("5 x\n300 Enter\n400 Esc\n410 Enter\n");
-  ReplayResult r = run("--keys keys.txt");
+  ReplayRun r = replay({});
   ASSERT_EQ(r.status, 0) << r.output;
   // The flame's 89 passes each end on a clock tick; the scroll takes one tick
   // a line; the pause 36 ticks; the grey box 103 boxes at 70 a second.
@@ -44,7 +44,7 @@ TEST_F(WholeRun, TitlePhasesKeepTheirPace) {
 
 TEST_F(WholeRun, EnterCutsTheFlameShort) {
   writeKeys("10 Enter\n200 Enter\n300 Esc\n310 Enter\n");
-  ReplayResult r = run("--keys keys.txt");
+  ReplayRun r = replay({});
   ASSERT_EQ(r.status, 0) << r.output;
   const auto p = phases(r);
   ASSERT_EQ(p.size(), 6u);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "display/errors.h"
@@ -15,6 +16,7 @@
 #include "display/machine.h"
 #include "display/services.h"
 #include "signal_analysis.h"
+#include "support/scratch_folder.h"
 
 namespace vs {
 namespace {
@@ -28,9 +30,9 @@ constexpr double kRate = AudioOutput::kSampleRate;
 class SdlPlatformTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    audioFile_ = std::filesystem::temp_directory_path() /
-                 ("vs-audio-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".raw");
+    scratch_.emplace(std::string("audio-") +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    audioFile_ = *scratch_ / "sound.raw";
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", audioFile_.c_str(), 1);
@@ -43,7 +45,7 @@ class SdlPlatformTest : public ::testing::Test {
   void TearDown() override {
     machine_.reset();
     platform_.reset();
-    std::filesystem::remove(audioFile_);
+    scratch_.reset();
   }
 
   // Ends the platform (closing the audio file) and reads the samples.
@@ -79,6 +81,7 @@ class SdlPlatformTest : public ::testing::Test {
     return s;
   }
 
+  std::optional<testing::ScratchFolder> scratch_;
   std::filesystem::path audioFile_;
   std::unique_ptr<SdlPlatform> platform_;
   std::unique_ptr<Machine> machine_;

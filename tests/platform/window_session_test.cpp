@@ -13,7 +13,9 @@
 #include "platform/sdl/sdl_platform.h"
 #include "platform/shared/picture.h"
 #include "signal_analysis.h"
-#include "x_session.h"
+#include "support/replay_run.h"
+#include "support/scratch_folder.h"
+#include "support/x_session.h"
 
 namespace vs {
 namespace {
@@ -21,16 +23,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing::Child;
 using testing::RgbImage;
+using testing::ScratchFolder;
 using testing::XSession;
 namespace fs = std::filesystem;
-
-fs::path freshFolder(const std::string& name) {
-  const fs::path p =
-      fs::temp_directory_path() / ("vs-window-" + std::to_string(getpid()) + "-" + name);
-  fs::remove_all(p);
-  fs::create_directories(p);
-  return p;
-}
 
 // The headless runner's picture of the moment its key script runs out.
 struct Dump {
@@ -39,14 +34,12 @@ struct Dump {
 };
 std::optional<Dump> headlessDump(const fs::path& folder, const std::string& keys) {
   fs::create_directories(folder);
-  fs::copy_file(VS_TITLE_PICTURE, folder / "vskim.vsk", fs::copy_options::overwrite_existing);
-  const fs::path keyFile = folder / "keys.txt";
-  std::ofstream(keyFile) << keys;
-  std::string out;
-  testing::run({VS_REPLAY, "--keys", keyFile.string(), "--dump", (folder / "dump").string()}, &out,
-               {}, folder.string());
+  if (!testing::copyTitlePicture(folder)) return std::nullopt;
+  testing::writeWholeFile(folder / "keys.txt", keys);
+  const testing::ReplayRun r =
+      testing::runReplay(folder, {"--keys", "keys.txt", "--dump", "dump"}, false);
   Dump d;
-  if (std::sscanf(out.c_str(), "input ended at tick %ld", &d.tick) != 1) return std::nullopt;
+  if (std::sscanf(r.exit.out.c_str(), "input ended at tick %ld", &d.tick) != 1) return std::nullopt;
   auto picture = testing::readPng((folder / "dump" / "final.png").string());
   if (!picture) return std::nullopt;
   d.picture = *picture;
@@ -117,22 +110,24 @@ class WindowSession : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!XSession::available()) GTEST_SKIP() << "Xvfb, xdotool or import is not installed";
-    folder_ = freshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::copy_file(VS_TITLE_PICTURE, folder_ / "vskim.vsk");
+    scratch_.emplace(std::string("window-") +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = scratch_->path();
+    ASSERT_TRUE(testing::copyTitlePicture(folder_));
     x_.emplace();
     ASSERT_TRUE(x_->ready()) << "Xvfb did not start";
   }
   void TearDown() override {
     game_.reset();
     x_.reset();
-    if (!folder_.empty()) fs::remove_all(folder_);
+    scratch_.reset();
   }
   void startGame() {
-    game_.emplace(std::vector<std::string>{VS_GAME},
-                  std::vector<std::string>{x_->displayVariable(), "SDL_AUDIODRIVER=disk",
-                                           "SDL_DISKAUDIOFILE=" + (folder_ / "sound.raw").string()},
-                  folder_.string(), (folder_ / "game.log").string());
-    ASSERT_TRUE(game_->started());
+    game_.emplace(std::vector<std::string>{VS_GAME}, folder_,
+                  Child::Env{{"DISPLAY", x_->display()},
+                             {"SDL_AUDIODRIVER", "disk"},
+                             {"SDL_DISKAUDIOFILE", (folder_ / "sound.raw").string()}});
+    ASSERT_TRUE(game_->running()) << game_->err();
     ASSERT_TRUE(
         testing::eventually([&] { return (window_ = x_->gameWindow().value_or("")) != ""; }, 30s))
         << "no window";
@@ -144,11 +139,16 @@ class WindowSession : public ::testing::Test {
   bool shows(const RgbImage& expected, bool litOnly = false) {
     return comparePicture(screenshot(), geometry(), expected, litOnly).exact();
   }
-  std::string log() {
-    std::ifstream in(folder_ / "game.log");
-    return std::string(std::istreambuf_iterator<char>(in), {});
+  // What the game has written, its standard output and then its error.
+  std::string log() const { return game_->out() + game_->err(); }
+  // The game ends of itself within `limit` with `status`.
+  void expectEnd(int status, std::chrono::milliseconds limit) {
+    const testing::Exit e = game_->wait(limit);
+    EXPECT_TRUE(e.exited) << e.describe();
+    EXPECT_EQ(e.status, status) << e.describe();
   }
 
+  std::optional<ScratchFolder> scratch_;
   fs::path folder_;
   std::optional<XSession> x_;
   std::optional<Child> game_;
@@ -173,8 +173,7 @@ TEST_F(WindowSession, PlaysThroughFromTheBannerToTheClosingScreen) {
   const XSession::Geometry windowed = geometry();
   EXPECT_EQ(windowed.width, 1280);
   EXPECT_EQ(windowed.height, 960);
-  std::string hints;
-  x_->tool({"xprop", "-id", window_, "WM_NORMAL_HINTS"}, &hints);
+  const std::string hints = x_->run({"xprop", "-id", window_, "WM_NORMAL_HINTS"}).out;
   EXPECT_NE(hints.find("minimum size: 320 by 240"), std::string::npos) << hints;
 
   ASSERT_TRUE(testing::eventually([&] { return shows(banner->picture); }, 90s, 250ms))
@@ -234,7 +233,7 @@ TEST_F(WindowSession, PlaysThroughFromTheBannerToTheClosingScreen) {
       << " pixels differ";
 
   ASSERT_TRUE(x_->key(window_, "Return"));
-  EXPECT_EQ(game_->waitFor(10s), 0) << log();
+  expectEnd(0, 10s);
 
   // The shot's cue: four tones of one step (82 or 83 samples) each, rising.
   std::vector<float> s;
@@ -270,7 +269,7 @@ TEST_F(WindowSession, ClosingTheWindowEndsTheGame) {
   startGame();
   std::this_thread::sleep_for(2s);  // somewhere in the title
   ASSERT_TRUE(x_->requestClose(window_));
-  EXPECT_EQ(game_->waitFor(10s), 0) << log();
+  expectEnd(0, 10s);
 }
 
 // However the window goes (destroyed by another program while the title
@@ -286,8 +285,9 @@ TEST_F(WindowSession, LosingTheWindowEndsTheGameWithOneLine) {
     } else {
       std::this_thread::sleep_for(1500ms);
     }
-    x_->tool({"xdotool", "windowclose", window_});
-    EXPECT_EQ(game_->waitFor(10s), 0) << atTheBanner;
+    x_->run({"xdotool", "windowclose", window_});
+    SCOPED_TRACE(atTheBanner ? "at the banner" : "in the title");
+    expectEnd(0, 10s);
     EXPECT_EQ(log(), "voidskimmer: the window was lost\n") << atTheBanner;
   }
 }
@@ -296,17 +296,17 @@ TEST_F(WindowSession, LosingTheWindowEndsTheGameWithOneLine) {
 // hides again once the mouse has been still a while.
 TEST_F(WindowSession, PointerHidesOverThePicture) {
   startGame();
-  x_->tool({"xdotool", "mousemove", "600", "500"});
+  x_->run({"xdotool", "mousemove", "600", "500"});
   EXPECT_TRUE(testing::eventually([&] { return x_->pointerHidden(); }, 10s)) << "never hidden";
-  x_->tool({"xdotool", "mousemove", "640", "520"});
+  x_->run({"xdotool", "mousemove", "640", "520"});
   EXPECT_TRUE(testing::eventually([&] { return !x_->pointerHidden(); }, 2s)) << "not shown";
   EXPECT_TRUE(testing::eventually([&] { return x_->pointerHidden(); }, 5s)) << "not hidden again";
 }
 
 TEST_F(WindowSession, MissingDisplayIsOneLineAndStatusOne) {
-  Child game({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", VS_GAME}, {},
-             folder_.string(), (folder_ / "game.log").string());
-  EXPECT_EQ(game.waitFor(10s), 1);
+  game_.emplace(std::vector<std::string>{VS_GAME}, folder_,
+                Child::Env{{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
+  expectEnd(1, 10s);
   const std::string out = log();
   EXPECT_NE(out.find("voidskimmer: cannot open a window"), std::string::npos) << out;
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
@@ -365,7 +365,8 @@ void expectSharpPicture(Drawing drawing) {
       for (int k = 0; k < 3; ++k)
         expected.rgb[i * 3 + k] = static_cast<uint8_t>(argb[i] >> (16 - 8 * k));
     }
-    const fs::path shot = freshFolder("drawing") / "screen.png";
+    const ScratchFolder shots("window-drawing");
+    const fs::path shot = shots / "screen.png";
     for (auto [width, height] : {std::pair{1280, 960}, std::pair{1000, 750}, std::pair{1366, 768},
                                  std::pair{1400, 1000}}) {
       SDL_SetWindowSize(platform->window(), width, height);
@@ -386,7 +387,6 @@ void expectSharpPicture(Drawing drawing) {
           << width << "x" << height;
       EXPECT_LE(widestBlend(screen, {0, 0, width, height}, expected), 1) << width << "x" << height;
     }
-    fs::remove_all(shot.parent_path());
   }
 }
 

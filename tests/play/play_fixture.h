@@ -8,18 +8,12 @@
 #include "display/services.h"
 #include "frame/procedures.h"
 #include "platform/headless/headless_platform.h"
+#include "support/start_of_play.h"
 
 namespace vs::playtest {
 
 class PlayFixture : public ::testing::Test {
  protected:
-  PlayFixture() {
-    setScreenMode(ctx.display, 12);
-    setLogicalWindow(ctx.display, 100, 100, 740, 580);
-    initWorld(ctx);
-    drawStatusLine(ctx);
-  }
-
   // Colour stored at the pixel of a logical point, wherever the viewport is.
   int colourAt(double x, double y) const {
     const PixelPoint p = mapPoint(ctx.display, x, y);
@@ -41,23 +35,12 @@ class PlayFixture : public ::testing::Test {
   // No rocks at all.
   void removeRocks() { w.rockCount = 0; }
 
-  HeadlessPlatform platform;
-  Context ctx{platform};
+  testing::StartOfPlay scene;
+  HeadlessPlatform& platform = scene.platform;
+  Context& ctx = scene.ctx;
   WorldState& w = ctx.world;
 };
 
-// The random generator run on a machine of its own, to follow the draws the
-// game makes.
-class ScratchGenerator {
- public:
-  explicit ScratchGenerator(uint32_t seed) : machine_(platform_) { machine_.randomSeed = seed; }
-  void reseed(float clock) { reseedRandom(machine_, clock); }
-  float next() { return randomUnit(machine_); }
-  uint32_t seed() const { return machine_.randomSeed; }
-
- private:
-  HeadlessPlatform platform_;
-  Machine machine_;
-};
+using testing::ScratchGenerator;
 
 }  // namespace vs::playtest

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "robustness/robustness_fixture.h"
+#include "support/folder_test.h"
 
-namespace vs::robustness {
+namespace vs::testing {
 namespace {
 
 constexpr long long kTicksPerDay = 1573040;
@@ -32,11 +32,11 @@ class Midnight : public FolderTest {
  protected:
   // A run whose day ends at the start of run tick `midnight`: run tick
   // midnight - 1 is the day's last tick, 1573039.
-  Replay runWithMidnightAt(int midnight, const std::string& keys, bool picture = true) {
+  ReplayRun runWithMidnightAt(int midnight, const std::string& keys, bool picture = true) {
     if (picture && !fs::exists(dir_ / "vskim.vsk")) withTitlePicture();
     writeKeys(keys);
-    Replay r = replay({"--clock", clockTextOfTick(kTicksPerDay - midnight), "--max-ticks",
-                       std::to_string(kGuardTicks)});
+    ReplayRun r = replay({"--clock", clockTextOfTick(kTicksPerDay - midnight), "--max-ticks",
+                          std::to_string(kGuardTicks)});
     EXPECT_TRUE(r.exit.exited) << r.exit.describe();
     EXPECT_NE(r.exit.status, 4) << "a wait hung until the tick limit";
     // The premise: the clock the world was seeded from is the one of the
@@ -51,7 +51,7 @@ class Midnight : public FolderTest {
   }
 
   // The ticks of the frame records `event` (of doors mode `mode`).
-  static std::vector<int> ticksOf(const Replay& r, const std::string& event,
+  static std::vector<int> ticksOf(const ReplayRun& r, const std::string& event,
                                   const std::string& mode = "") {
     std::vector<int> ticks;
     for (const auto& rec : r.records(event)) {
@@ -73,9 +73,9 @@ class Midnight : public FolderTest {
 
   // What happened when: everything in the trace but tones and the world's
   // contents, which the clock seeds.
-  static std::vector<std::string> timeline(const Replay& r) {
+  static std::vector<std::string> timeline(const ReplayRun& r) {
     std::vector<std::string> events;
-    for (const auto& rec : r.trace) {
+    for (const auto& rec : r.trace.all()) {
       const std::string event = rec["event"];
       if (event == "tone" || event == "initWorld") continue;
       std::string item = event;
@@ -88,7 +88,7 @@ class Midnight : public FolderTest {
   }
 
   // The ticks [from, to) that the phase `what` of a run covers.
-  static std::pair<int, int> spanOf(const Replay& r, const std::string& what) {
+  static std::pair<int, int> spanOf(const ReplayRun& r, const std::string& what) {
     const std::vector<int> doors = ticksOf(r, "doors", "open"), frames = ticksOf(r, "frame");
     const int end = r.end()["tick"];
     if (what.rfind("title:", 0) == 0) {
@@ -125,14 +125,14 @@ TEST_P(MidnightInEachPhase, KeepsTheTimelineOfNoon) {
   const MidnightCase& c = GetParam();
   if (c.picture) withTitlePicture();
   writeKeys(c.keys);
-  const Replay noon = replay({"--clock", "12:00:00.00"});
+  const ReplayRun noon = replay({"--clock", "12:00:00.00"});
   ASSERT_TRUE(noon.exit.exited) << noon.exit.describe();
   const auto [from, to] = spanOf(noon, c.phase);
   ASSERT_TRUE(from <= c.midnight - 1 && c.midnight < to)
       << c.phase << " covers ticks " << from << ".." << to - 1 << ", not both sides of "
       << c.midnight;
 
-  const Replay r = runWithMidnightAt(c.midnight, c.keys, c.picture);
+  const ReplayRun r = runWithMidnightAt(c.midnight, c.keys, c.picture);
   EXPECT_EQ(r.exit.status, noon.exit.status) << r.exit.describe();
   EXPECT_EQ(timeline(r), timeline(noon));
 }
@@ -166,7 +166,7 @@ TEST_F(Midnight, ClosingDoorsRunOneFrameATick) {
   // Where the ship is destroyed depends on the clock (it seeds the rocks):
   // look for a day end that falls inside the closing.
   for (int midnight = 450; midnight < 1000; midnight += 5) {
-    const Replay r = runWithMidnightAt(midnight, "200 Enter\n5000 Enter\n");
+    const ReplayRun r = runWithMidnightAt(midnight, "200 Enter\n5000 Enter\n");
     const std::vector<int> closing = ticksOf(r, "doors", "close");
     if (closing.empty() || closing.front() >= midnight || closing.back() < midnight) continue;
     SCOPED_TRACE("midnight at run tick " + std::to_string(midnight));
@@ -180,4 +180,4 @@ TEST_F(Midnight, ClosingDoorsRunOneFrameATick) {
 }
 
 }  // namespace
-}  // namespace vs::robustness
+}  // namespace vs::testing

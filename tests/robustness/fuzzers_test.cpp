@@ -4,9 +4,9 @@
 // runtime is missing.
 #include <string>
 
-#include "robustness/robustness_fixture.h"
+#include "support/folder_test.h"
 
-namespace vs::robustness {
+namespace vs::testing {
 namespace {
 
 using FuzzTargets = FolderTest;
@@ -27,4 +27,4 @@ TEST_F(FuzzTargets, RunThirtySecondsEachWithoutAFinding) {
 }
 
 }  // namespace
-}  // namespace vs::robustness
+}  // namespace vs::testing

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "robustness/robustness_fixture.h"
+#include "support/folder_test.h"
 
-namespace vs::robustness {
+namespace vs::testing {
 namespace {
 
 constexpr long long kLongWait = 10'000'000;
@@ -27,7 +27,7 @@ class LongRuns : public FolderTest {
   // closing screen at `endTick`.
   long peakKbOfRun(const std::string& keys, long long endTick) {
     writeKeys(keys);
-    const Replay r =
+    const ReplayRun r =
         replay({"--max-ticks", std::to_string(endTick + 1)}, false, std::chrono::minutes(10));
     EXPECT_TRUE(r.exit.exited && r.exit.status == 0) << r.exit.describe();
     EXPECT_NE(
@@ -89,7 +89,7 @@ TEST_F(LongRuns, AHundredThousandRandomKeysPlayAWholeGame) {
   script << tick + 10 << " Esc\n" << tick + 20 << " Enter\n";
   writeKeys(script.str());
 
-  const Replay r =
+  const ReplayRun r =
       replay({"--max-ticks", std::to_string(tick + 1000)}, false, std::chrono::minutes(10));
   ASSERT_TRUE(r.exit.exited) << r.exit.describe();
   EXPECT_EQ(r.exit.status, 0) << r.exit.describe();
@@ -102,4 +102,4 @@ TEST_F(LongRuns, AHundredThousandRandomKeysPlayAWholeGame) {
 }
 
 }  // namespace
-}  // namespace vs::robustness
+}  // namespace vs::testing

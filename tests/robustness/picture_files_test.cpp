@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e/replay_fixture.h"
-#include "robustness/robustness_fixture.h"
+#include "support/folder_test.h"
+#include "support/png_reading.h"
 
-namespace vs::robustness {
+namespace vs::testing {
 namespace {
 
 constexpr int kShown = 0;
@@ -47,9 +47,9 @@ class PictureFiles : public FolderTest, public ::testing::WithParamInterface<Pic
   // outside the credit and flame rows; the title then runs on to the
   // banner's key wait.
   void expectShown(const std::vector<uint8_t>& frame) {
-    Replay first = replay({"--max-ticks", "1", "--dump", "dump"}, false);
+    ReplayRun first = replay({"--max-ticks", "1", "--dump", "dump"}, false);
     ASSERT_TRUE(first.exit.exited && first.exit.status == 4) << first.exit.describe();
-    const testing::IndexedPicture shown = testing::readIndexedPng(dir_ / "dump/tick-000000.png");
+    const IndexedPicture shown = readIndexedPng(dir_ / "dump/tick-000000.png");
     ASSERT_EQ(shown.width, 320);
     ASSERT_EQ(shown.height, 200);
     int wrong = 0;
@@ -64,7 +64,7 @@ class PictureFiles : public FolderTest, public ::testing::WithParamInterface<Pic
     }
     EXPECT_EQ(wrong, 0);
 
-    Replay whole = replay({});
+    ReplayRun whole = replay({});
     ASSERT_TRUE(whole.exit.exited) << whole.exit.describe();
     EXPECT_EQ(whole.exit.status, 3) << "the banner waits for a key that never comes\n"
                                     << whole.exit.describe();
@@ -76,7 +76,7 @@ class PictureFiles : public FolderTest, public ::testing::WithParamInterface<Pic
   // the run with status 1.
   void expectErrorScreen(int code) {
     writeKeys("5 Enter\n");
-    Replay r = replay({});
+    ReplayRun r = replay({});
     ASSERT_TRUE(r.exit.exited) << r.exit.describe();
     EXPECT_EQ(r.exit.status, 1) << r.exit.describe();
     EXPECT_EQ(r.end()["screen"], "error");
@@ -176,14 +176,12 @@ TEST_F(PictureFilesMadeAtTestTime, AFileWithoutReadPermissionIsUnreadable) {
   if (e.exited && e.status == 127) GTEST_SKIP() << "the unprivileged user cannot start the runner";
   ASSERT_TRUE(e.exited) << e.describe();
   EXPECT_EQ(e.status, 1) << e.describe();
-  std::ifstream trace(dir_ / "trace.jsonl");
-  std::string line, last;
-  while (std::getline(trace, line)) last = line;
-  ASSERT_FALSE(last.empty()) << e.describe();
-  const auto end = nlohmann::json::parse(last);
+  const Trace trace = Trace::read(dir_ / "trace.jsonl");
+  ASSERT_FALSE(trace.all().empty()) << e.describe();
+  const nlohmann::json& end = trace.all().back();
   EXPECT_EQ(end["event"], "end");
   EXPECT_EQ(end["errorCode"], 54);
 }
 
 }  // namespace
-}  // namespace vs::robustness
+}  // namespace vs::testing

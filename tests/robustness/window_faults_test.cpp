@@ -3,125 +3,20 @@
 // keys hammered faster than the queue drains. Phases are reached by the
 // title's real-time pace: flame about 0..4.8 s, pause 4.8..6.8 s, grey box
 // 6.8..8.3 s, then the banner's key wait.
-#include <dlfcn.h>
-#include <poll.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "robustness/robustness_fixture.h"
+#include "support/folder_test.h"
+#include "support/x_session.h"
 
-namespace vs::robustness {
+namespace vs::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-bool haveProgram(const std::string& name) {
-  return std::system(("command -v " + name + " > /dev/null 2>&1").c_str()) == 0;
-}
-
-// An Xvfb server on a display number it picks itself; stopped on
-// destruction.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      const int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, 0);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    // Xvfb writes the number once it accepts clients.
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (::poll(&p, 1, 10000) > 0) {
-      char c;
-      if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number += c;
-    }
-    ::close(fds[0]);
-    if (!number.empty()) name_ = ":" + number;
-  }
-  ~VirtualDisplay() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-  const std::string& name() const { return name_; }  // empty when it did not start
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
-
-// The X protocol's client message, as libX11 lays it out in its event union
-// of 24 longs.
-struct ClientMessage {
-  int type = 33;  // ClientMessage
-  unsigned long serial = 0;
-  int sendEvent = 0;
-  void* display = nullptr;
-  unsigned long window = 0;
-  unsigned long messageType = 0;
-  int format = 32;
-  long data[5] = {};
-};
-union AnyEvent {
-  ClientMessage message;
-  long pad[24];
-};
-
-// Asks a window to close as a window manager's close button does: the
-// WM_DELETE_WINDOW message. libX11 is opened at run time, so that the test
-// program needs neither its headers nor a link to it.
-bool askWindowToClose(const std::string& display, unsigned long window) {
-  void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-  if (x11 == nullptr) return false;
-  using OpenDisplay = void* (*)(const char*);
-  using InternAtom = unsigned long (*)(void*, const char*, int);
-  using SendEvent = int (*)(void*, unsigned long, int, long, AnyEvent*);
-  using Sync = int (*)(void*, int);
-  using CloseDisplay = int (*)(void*);
-  auto openDisplay = reinterpret_cast<OpenDisplay>(::dlsym(x11, "XOpenDisplay"));
-  auto internAtom = reinterpret_cast<InternAtom>(::dlsym(x11, "XInternAtom"));
-  auto sendEvent = reinterpret_cast<SendEvent>(::dlsym(x11, "XSendEvent"));
-  auto sync = reinterpret_cast<Sync>(::dlsym(x11, "XSync"));
-  auto closeDisplay = reinterpret_cast<CloseDisplay>(::dlsym(x11, "XCloseDisplay"));
-  bool sent = false;
-  if (openDisplay && internAtom && sendEvent && sync && closeDisplay) {
-    if (void* d = openDisplay(display.c_str())) {
-      AnyEvent e{};
-      e.message = ClientMessage{};
-      e.message.window = window;
-      e.message.messageType = internAtom(d, "WM_PROTOCOLS", 0);
-      e.message.data[0] = static_cast<long>(internAtom(d, "WM_DELETE_WINDOW", 0));
-      e.message.data[1] = 0;  // CurrentTime
-      sent = sendEvent(d, window, 0, 0, &e) != 0;
-      sync(d, 0);
-      closeDisplay(d);
-    }
-  }
-  ::dlclose(x11);
-  return sent;
-}
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -140,12 +35,12 @@ class WindowFaults : public FolderTest {
   // Starts a display and the game on it, and waits for its window.
   void startGame(const std::string& audioDriver = "dummy") {
     for (const char* p : {"Xvfb", "xdotool"}) {
-      if (!haveProgram(p)) GTEST_SKIP() << p << " is missing";
+      if (!onPath(p)) GTEST_SKIP() << p << " is missing";
     }
-    display_ = std::make_unique<VirtualDisplay>();
-    ASSERT_FALSE(display_->name().empty()) << "Xvfb did not start";
+    display_ = std::make_unique<XSession>("800x600x24");
+    ASSERT_TRUE(display_->ready()) << "Xvfb did not start";
     game_ = std::make_unique<Child>(std::vector<std::string>{VS_GAME}, dir_,
-                                    Child::Env{{"DISPLAY", display_->name()},
+                                    Child::Env{{"DISPLAY", display_->display()},
                                                {"SDL_VIDEODRIVER", "x11"},
                                                {"SDL_AUDIODRIVER", audioDriver}});
     const Exit found =
@@ -160,7 +55,7 @@ class WindowFaults : public FolderTest {
 
   Exit xdotool(std::vector<std::string> args, std::chrono::milliseconds limit = 20s) {
     args.insert(args.begin(), "xdotool");
-    return runChild(args, dir_, limit, {{"DISPLAY", display_->name()}});
+    return display_->run(args, limit);
   }
 
   // Types keys into the window (XTEST, as a keyboard would).
@@ -187,14 +82,14 @@ class WindowFaults : public FolderTest {
   // itself, promptly, with status 0.
   void closeAndExpectCleanEnd() {
     ASSERT_TRUE(game_->running()) << game_->wait(0ms).describe();
-    ASSERT_TRUE(askWindowToClose(display_->name(), window_));
+    ASSERT_TRUE(display_->requestClose(std::to_string(window_)));
     const Exit e = game_->wait(10s);
     EXPECT_TRUE(e.exited) << e.describe();
     EXPECT_EQ(e.status, 0) << e.describe();
     EXPECT_EQ(e.err, "") << e.describe();
   }
 
-  std::unique_ptr<VirtualDisplay> display_;
+  std::unique_ptr<XSession> display_;
   std::unique_ptr<Child> game_;
   unsigned long window_ = 0;
   std::chrono::steady_clock::time_point started_;
@@ -300,4 +195,4 @@ TEST_F(WindowFaults, KeysHammeredFasterThanTheQueueDrainsAreDropped) {
 }
 
 }  // namespace
-}  // namespace vs::robustness
+}  // namespace vs::testing

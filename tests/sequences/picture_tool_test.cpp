@@ -1,15 +1,16 @@
 // The picture tool: drawing the title picture and converting PNG files.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "sequence_fixture.h"
+#include "support/child_process.h"
 
 namespace vs::seqtest {
 namespace {
@@ -20,12 +21,15 @@ class PictureToolTest : public ::testing::Test {
     if (!std::filesystem::exists(VS_PICTURE_TOOL)) GTEST_SKIP() << "vskim-picture is not built";
   }
 
-  // Runs the tool in the working directory; returns its exit status.
+  // Runs the tool in the working folder; returns its exit status and keeps
+  // what it wrote to its error output.
   int tool(const std::string& arguments) {
-    const std::string command =
-        std::string("'") + VS_PICTURE_TOOL + "' " + arguments + " 2> messages.txt";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<std::string> argv{VS_PICTURE_TOOL};
+    std::istringstream words(arguments);
+    for (std::string word; words >> word;) argv.push_back(word);
+    const testing::Exit e = testing::runChild(argv, dir.path(), std::chrono::minutes(1));
+    messages = e.err;
+    return e.exited ? e.status : -1;
   }
   static std::vector<uint8_t> bytesOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -48,6 +52,7 @@ class PictureToolTest : public ::testing::Test {
   }
 
   WorkingDirectory dir;
+  std::string messages;
 };
 
 TEST_F(PictureToolTest, DrawWritesAFullPictureFile) {
@@ -62,9 +67,7 @@ TEST_F(PictureToolTest, PictureOfAnotherSizeIsRefused) {
   for (const auto& [width, height] : {std::pair{321, 200}, std::pair{320, 199}}) {
     writeRgb("wrong.png", width, height, std::vector<uint8_t>(width * height * 3, 50));
     EXPECT_EQ(tool("convert wrong.png out.vsk"), 2) << width << "x" << height;
-    const std::vector<uint8_t> message = bytesOf("messages.txt");
-    EXPECT_NE(std::string(message.begin(), message.end()).find("must be exactly 320x200"),
-              std::string::npos);
+    EXPECT_NE(messages.find("must be exactly 320x200"), std::string::npos) << messages;
     EXPECT_FALSE(std::filesystem::exists("out.vsk"));
   }
 }

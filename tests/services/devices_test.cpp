@@ -11,6 +11,7 @@
 #include "display/keyboard.h"
 #include "display/services.h"
 #include "platform/headless/headless_platform.h"
+#include "support/scratch_folder.h"
 
 namespace vs {
 namespace {
@@ -135,13 +136,9 @@ TEST(Tones, StepArithmeticAndBackToBackTiming) {
 
 class PictureTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vs-picture-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  testing::ScratchFolder folder_{"picture"};
+  const std::filesystem::path& dir_ = folder_.path();
+
   std::string write(const std::string& bytes) {
     const std::string path = (dir_ / "vskim.vsk").string();
     std::ofstream(path, std::ios::binary) << bytes;
@@ -168,7 +165,6 @@ class PictureTest : public ::testing::Test {
     }
     return 0;
   }
-  std::filesystem::path dir_;
 };
 
 TEST_F(PictureTest, MissingUnreadableAndMalformedFiles) {
