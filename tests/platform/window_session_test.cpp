@@ -390,6 +390,18 @@ void expectSharpPicture(Drawing drawing) {
   }
 }
 
+// Whether any OpenGL library can be loaded on the display in DISPLAY.
+bool openGlLoads(std::string& failure) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    failure = SDL_GetError();
+    return false;
+  }
+  const bool loads = SDL_GL_LoadLibrary(nullptr) == 0;
+  if (!loads) failure = SDL_GetError();
+  SDL_Quit();
+  return loads;
+}
+
 TEST(WindowDrawing, RendererShowsThePictureSharp) {
   if (!XSession::available()) GTEST_SKIP() << "Xvfb, xdotool or import is not installed";
 #if defined(__SANITIZE_ADDRESS__)
@@ -397,12 +409,49 @@ TEST(WindowDrawing, RendererShowsThePictureSharp) {
   // their unwind tables, which deadlocks the sanitizer's exact unwinder.
   GTEST_SKIP() << "OpenGL rasterised on the processor cannot run under AddressSanitizer";
 #endif
+  {
+    XSession server;
+    ASSERT_TRUE(server.ready());
+    setenv("DISPLAY", server.display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    std::string failure;
+    if (!openGlLoads(failure)) GTEST_SKIP() << "no OpenGL at all here: " << failure;
+  }
   expectSharpPicture(Drawing::renderer);
 }
 
 TEST(WindowDrawing, ProcessorShowsThePictureSharp) {
   if (!XSession::available()) GTEST_SKIP() << "Xvfb, xdotool or import is not installed";
   expectSharpPicture(Drawing::processor);
+}
+
+// Where OpenGL could only rasterise on the processor, the window draws on the
+// processor without loading any OpenGL at all (which would cost tens of
+// megabytes and dozens of threads).
+TEST(WindowDrawing, WithoutAGraphicsCardOpenGlIsNeverLoaded) {
+  if (!XSession::available()) GTEST_SKIP() << "Xvfb, xdotool or import is not installed";
+  XSession server;
+  ASSERT_TRUE(server.ready());
+  setenv("DISPLAY", server.display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);  // as good as no card, on any machine
+  std::string failure, warning;
+  auto platform = SdlPlatform::create(failure, warning);
+  ASSERT_NE(platform, nullptr) << failure;
+  EXPECT_TRUE(platform->drawsOnProcessor());
+  Machine m(*platform);
+  setScreenMode(m.display, 13);
+  m.display.frameBuffer[0] = 15;
+  platform->wait(platform->now() + kCyclesPerTick, false);  // presents
+  std::ifstream maps("/proc/self/maps");
+  std::string openGl;
+  for (std::string line; openGl.empty() && std::getline(maps, line);) {
+    for (const char* library : {"libGL", "libEGL", "_dri.so"}) {
+      if (line.find(library) != std::string::npos) openGl = line;
+    }
+  }
+  EXPECT_EQ(openGl, "") << "OpenGL was loaded";
 }
 
 }  // namespace

@@ -82,11 +82,8 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure, std::stri
   if (!startVideo(failure)) return nullptr;
   std::unique_ptr<SdlPlatform> p(new SdlPlatform());  // from here on its destructor quits SDL
   std::string cause;
-  p->presenter_ = WindowPresenter::open(cause, drawing);
-  if (p->presenter_ == nullptr) {
-    failure = "cannot open a window: " + cause;
-    return nullptr;
-  }
+  p->presenter_ = WindowPresenter::open(failure, drawing);
+  if (p->presenter_ == nullptr) return nullptr;
   if (AudioOutput::startSubsystem(cause)) p->audio_ = AudioOutput::open(p->clock_, cause);
   if (p->audio_ == nullptr) warning = "no sound device (" + cause + "), playing silently";
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -43,24 +44,62 @@ bool rendersOnCard(SDL_Renderer* renderer) {
   return true;
 }
 
+// Whether a graphics card may be behind OpenGL: a render or card node of the
+// kernel's graphics devices (or the control node of the one driver that keeps
+// its own), and no request for OpenGL rasterised on the processor. Without
+// one, asking for OpenGL would only load a rasteriser running on the
+// processor (tens of megabytes, dozens of threads, fragile when memory is
+// short) to draw what the processor path draws anyway.
+bool mayHaveGraphicsCard() {
+  if (const char* soft = SDL_getenv("LIBGL_ALWAYS_SOFTWARE");
+      soft != nullptr && *soft != '\0' && std::string_view(soft) != "0") {
+    return false;
+  }
+  if (const char* gallium = SDL_getenv("GALLIUM_DRIVER"); gallium != nullptr) {
+    for (std::string_view soft : {"llvmpipe", "softpipe", "swr"}) {
+      if (soft == gallium) return false;
+    }
+  }
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("renderD") || name.starts_with("card")) return true;
+  }
+  return std::filesystem::exists("/dev/nvidiactl", error);
+}
+
 }  // namespace
 
+std::optional<Drawing> drawingNamed(std::string_view name) {
+  if (name == "gpu") return Drawing::renderer;
+  if (name == "software") return Drawing::processor;
+  return std::nullopt;
+}
+
 std::unique_ptr<WindowPresenter> WindowPresenter::open(std::string& failure, Drawing drawing) {
+  if (drawing == Drawing::automatic && !mayHaveGraphicsCard()) drawing = Drawing::processor;
+  // Without this SDL would look for OpenGL again to back the window's pixels.
+  if (drawing == Drawing::processor) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+
   std::unique_ptr<WindowPresenter> p(new WindowPresenter());
   const X11Window::Size size = initialSize();
   p->window_ =
       SDL_CreateWindow("Voidskimmer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                        size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (p->window_ == nullptr) {
-    failure = SDL_GetError();
+    failure = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;
   }
   SDL_SetWindowMinimumSize(p->window_, kMinimumWidth, kMinimumHeight);
-  if (!p->openRenderer(drawing)) {
+  if (drawing == Drawing::processor || !p->openRenderer(drawing == Drawing::renderer)) {
+    if (drawing == Drawing::renderer) {
+      failure = std::string("cannot draw the window with the graphics card: ") + SDL_GetError();
+      return nullptr;
+    }
     // The window's own pixels, not a texture of some renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_GetWindowSurface(p->window_) == nullptr) {
-      failure = SDL_GetError();
+      failure = std::string("cannot draw the window on the processor: ") + SDL_GetError();
       return nullptr;
     }
   }
@@ -70,14 +109,10 @@ std::unique_ptr<WindowPresenter> WindowPresenter::open(std::string& failure, Dra
   return p;
 }
 
-bool WindowPresenter::openRenderer(Drawing drawing) {
-  if (drawing == Drawing::processor) return false;
+bool WindowPresenter::openRenderer(bool forced) {
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (renderer_ == nullptr && drawing == Drawing::renderer) {
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-  }
   if (renderer_ == nullptr) return false;
-  if (drawing == Drawing::automatic && !rendersOnCard(renderer_)) {
+  if (!forced && !rendersOnCard(renderer_)) {
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
     return false;

@@ -10,7 +10,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "display/display_state.h"
@@ -20,7 +22,14 @@
 
 namespace vs {
 
+// How the window is drawn: through SDL's renderer on a graphics card, on the
+// processor into the window's own pixels, or (automatic) through the renderer
+// only where a graphics card may be behind it and it turns out to be one.
 enum class Drawing { automatic, renderer, processor };
+
+// The way of drawing a setting or VOIDSKIMMER_RENDERER names: "gpu" (through
+// the renderer) or "software" (on the processor); nullopt for any other name.
+std::optional<Drawing> drawingNamed(std::string_view name);
 
 class WindowPresenter {
  public:
@@ -30,7 +39,7 @@ class WindowPresenter {
 
   // Opens the window at the largest 4:3 size that fits the desktop's usable
   // area (at least the minimum). SDL's video subsystem must be up.
-  // On failure returns null with the cause in `failure`.
+  // On failure returns null with `failure` naming what failed and why.
   static std::unique_ptr<WindowPresenter> open(std::string& failure,
                                                Drawing drawing = Drawing::automatic);
   ~WindowPresenter();
@@ -59,7 +68,9 @@ class WindowPresenter {
 
  private:
   WindowPresenter() = default;
-  bool openRenderer(Drawing drawing);
+  // Draws through SDL's renderer on the graphics card; unless `forced`, only
+  // if the renderer does not turn out to rasterise on the processor.
+  bool openRenderer(bool forced);
   void noteChanges(const DisplayState& d, PictureSize size);
   void presentWithRenderer(PictureSize size);
   void presentOnProcessor(PictureSize size);
