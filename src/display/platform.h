@@ -29,6 +29,14 @@ inline int64_t tickOfDayForSeconds(double seconds) {
   return t;
 }
 
+// Ending the program: wait and pollEvents may end it from inside the game's
+// call chain by throwing ProgramExit (display/errors.h), which unwinds every
+// procedure that runs, without finishing it, to the program's entry. The
+// window does so with status 0 when the player closes it (in any wait or
+// poll); the headless platform with status 4 when a wait reaches the run's
+// tick limit, and with status 3 when a wait for a key press without a
+// deadline finds no key left in its script. No other call of the platform
+// throws, and nothing the platform throws is a GameError.
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -42,10 +50,11 @@ class Platform {
 
   // Presents the screen, then idles until now() >= until, or, with
   // wakeOnKeyPress, until a key press arrives (KeyQueue::presses changes).
-  // until may be kForever. Never spins.
+  // until may be kForever. Never spins. May end the program (see above).
   virtual void wait(int64_t until, bool wakeOnKeyPress) = 0;
 
-  // Delivers pending events (keys, window events) without waiting.
+  // Delivers pending events (keys, window events) without waiting. May end
+  // the program (see above).
   virtual void pollEvents() = 0;
 
   // Sounds a square wave of `frequency` Hz from cycle `start` to cycle `end`.

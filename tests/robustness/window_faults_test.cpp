@@ -27,11 +27,6 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 class WindowFaults : public FolderTest {
  protected:
-  void SetUp() override {
-    FolderTest::SetUp();
-    if (!fs::exists(VS_GAME)) GTEST_SKIP() << "the game was not built";
-  }
-
   // Starts a display and the game on it, and waits for its window.
   void startGame(const std::string& audioDriver = "dummy") {
     for (const char* p : {"Xvfb", "xdotool"}) {

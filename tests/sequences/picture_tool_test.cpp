@@ -17,10 +17,6 @@ namespace {
 
 class PictureToolTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!std::filesystem::exists(VS_PICTURE_TOOL)) GTEST_SKIP() << "vskim-picture is not built";
-  }
-
   // Runs the tool in the working folder; returns its exit status and keeps
   // what it wrote to its error output.
   int tool(const std::string& arguments) {

@@ -46,8 +46,6 @@ class HeadlessPlatform : public Platform {
   // Ticks since the start of the run.
   int64_t tick() const { return (now_ - start_) / kCyclesPerTick; }
   int64_t startCycle() const { return start_; }
-  // Scripted keys not yet pressed.
-  size_t keysLeft() const { return keys_.size() - nextKey_; }
 
   void attach(const DisplayState& display, KeyQueue& keys) override;
   int64_t now() override { return now_; }

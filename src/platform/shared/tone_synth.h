@@ -16,7 +16,6 @@ class ToneSynth {
 
   explicit ToneSynth(int sampleRate);
 
-  int sampleRate() const { return sampleRate_; }
   // The cycle at which sample 0 of the stream sounds.
   void setOrigin(int64_t cycle) { origin_ = cycle; }
   int64_t origin() const { return origin_; }
