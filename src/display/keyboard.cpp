@@ -8,7 +8,7 @@ namespace vs {
 
 void KeyQueue::press(KeyEntry k) {
   ++presses_;
-  if (count_ == kCapacity) return;
+  if (count_ == kCapacity) return;  // kept: a key arriving while the queue is full is dropped
   entries_[static_cast<size_t>((head_ + count_) % kCapacity)] = k;
   ++count_;
 }

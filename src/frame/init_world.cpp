@@ -43,6 +43,8 @@ void initWorld(Context& ctx) {
   w.shipX = 400;
   w.shipY = 450;
   w.soundSwitch = "on";
+  // kept: the first explosion is shorter; starting at -5 it shows two ring
+  // stages (3, 11) where every later one, from 0, shows three.
   w.explosionRadius = -5;
 
   // The five starting rocks lie off the rock area; their first move wraps

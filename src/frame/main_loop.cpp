@@ -11,11 +11,14 @@ namespace vs {
 void runFrame(Context& ctx, int16_t& shipPrevX, int16_t& shipPrevY) {
   WorldState& w = ctx.world;
   DisplayState& d = ctx.display;
+  // kept: one key a frame; more wait in the 15-key queue.
   w.keyPressed = pollKey(ctx);
 
   updateStars(ctx);
   redrawRocks(ctx);
 
+  // kept: a destroyed ship's square is still erased where it drifts (its
+  // motion goes on), blacking out what lies under it until the doors close.
   eraseShipSquare(d, shipPrevX, shipPrevY);
   if (w.shipStatus != kShipDestroyed) drawShip(ctx);
 
@@ -44,6 +47,8 @@ void runMainLoop(Context& ctx) {
   int16_t shipPrevX = 0, shipPrevY = 0;
 
   for (;;) {
+    // kept: the clock moves in ticks of about 55 ms, so a frame lasts one
+    // tick, not the 4 ms of its deadline: the tick sets the game's pace.
     const float frameDeadline = toSingle(static_cast<Real>(clockSeconds(ctx)) + 0.004f);
     runFrame(ctx, shipPrevX, shipPrevY);
     waitForClock(ctx, frameDeadline);

@@ -30,6 +30,8 @@ void drawStatusLine(Context& ctx) {
   printText(d, "Score", false);
   printNumber(d, w.score);
 
+  // kept: the bonus keeps falling after the level is cleared, though it was
+  // already added to the score, until the doors stop the status line.
   if (w.shipStatus != kShipDestroyed) w.bonus = static_cast<int16_t>(w.bonus - 16);
   if (w.bonus < 0) w.bonus = 0;
   locateText(d, 1, 48);

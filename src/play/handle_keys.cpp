@@ -31,6 +31,8 @@ void fireShot(WorldState& w) {
 // Pushes the ship by a quarter of the rounded 90-unit offset along its
 // heading: toward the nose for "H", toward the tail for "P".
 void thrust(WorldState& w, bool forward) {
+  // kept: only a thrust damps the turning speed (a third); nothing else
+  // brings it back to zero.
   w.turnRate = toSingle(static_cast<Real>(w.turnRate) / 3);
   const int index = w.shipAngle + 270;
   const int16_t tx = toInt16(w.shipX + static_cast<Real>(w.cosTable[index]) * 90);

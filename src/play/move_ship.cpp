@@ -11,7 +11,11 @@ namespace vs {
 void moveShip(Context& ctx, SpeedClamp clamp) {
   WorldState& w = ctx.world;
 
+  // kept: the turn rate is never decayed here, so one press turns the ship
+  // in every frame until another key changes it.
   w.shipAngle = toInt16(static_cast<Real>(w.shipAngle) + w.turnRate);
+  // kept: 0 and 360 are both headings; below 0 becomes 359 and above 360
+  // becomes 1, whatever the overshoot (355 + 8 gives 1, 3 - 8 gives 359).
   if (w.shipAngle < 0) w.shipAngle = 359;
   if (w.shipAngle > 360) w.shipAngle = 1;
 
@@ -30,7 +34,8 @@ void moveShip(Context& ctx, SpeedClamp clamp) {
     if (w.shipVelY < -15) w.shipVelY = -15;
   }
 
-  // Leaving through an edge puts the ship exactly on the opposite bound.
+  // kept: leaving through an edge puts the ship exactly on the opposite
+  // bound, whatever the overshoot; the bounds are y 120..570, not symmetric.
   if (w.shipX > 730) w.shipX = 110;
   if (w.shipY > 570) w.shipY = 120;
   if (w.shipX < 110) w.shipX = 730;

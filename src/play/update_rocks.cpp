@@ -33,6 +33,8 @@ void splitRock(Context& ctx, int r, int16_t rx, int16_t ry) {
   w.rockState[w.rockCount] = "s3";
   w.rockX[w.rockCount] = rx;
   w.rockY[w.rockCount] = ry;
+  // kept: the new small rock keeps the velocity its slot was given at the
+  // start of the level; only the hit rock gets new ones.
   reseedRandom(ctx, clockSeconds(ctx));
   w.rockVelX[r] = toInt16(static_cast<Real>(randomUnit(ctx)) * 15 - 7);
   w.rockVelY[r] = toInt16(static_cast<Real>(randomUnit(ctx)) * 15 - 7);
@@ -86,6 +88,8 @@ void touchShip(Context& ctx, int r) {
   const bool small = w.rockState[r] == "s3" && within(w.rockX[r], w.rockY[r], 30, w.shipX, w.shipY);
   if (!large && !small) return;
 
+  // kept: energy at 1 or below is not drained, but the pushes and cues below
+  // still happen.
   if (w.energy > 1) w.energy = sub16(w.energy, 60);
 
   const int rvx = std::abs(static_cast<int>(w.rockVelX[r]));
@@ -111,6 +115,8 @@ void moveRock(WorldState& w, int slot, RockWrap wrap) {
   w.rockX[slot] = add16(w.rockX[slot], w.rockVelX[slot]);
   w.rockY[slot] = add16(w.rockY[slot], w.rockVelY[slot]);
   if (wrap == RockWrap::on) {
+    // kept: exactly on the opposite bound whatever the overshoot (711 gives
+    // 130, not 131).
     if (w.rockX[slot] > 710) w.rockX[slot] = 130;
     if (w.rockY[slot] > 550) w.rockY[slot] = 150;
     if (w.rockX[slot] < 130) w.rockX[slot] = 710;

@@ -34,7 +34,9 @@ void updateShots(Context& ctx) {
       w.shotActive[s] = "false";
       w.shotRange[s] = 80;
       w.shotsInFlight = sub16(w.shotsInFlight, 1);
-      return;  // the later slots wait for the next call
+      // kept: the loop stops here; the later slots are neither erased, moved
+      // nor drawn in this frame and catch up in the next.
+      return;
     }
     drawShot(d, w.shotX[s], w.shotY[s], 14, 4, 11);
   }

@@ -41,7 +41,7 @@ void showGameOver(Context& ctx) {
 
   for (;;) {
     w.keyPressed = pollKey(ctx);
-    if (w.keyPressed == "\r") break;
+    if (w.keyPressed == "\r") break;  // kept: only Enter, after Esc as after the doors
     waitForKeyInQueue(ctx);
   }
   throw ProgramExit{0, "game over"};
