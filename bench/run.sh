@@ -20,8 +20,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release > "$build/bench-configure.log"
   echo "Configuring failed: scripts/setup.sh installs what the build needs." >&2
   exit 1
 }
-targets=(voidskimmer-bench voidskimmer-replay title_picture)
-if [ -f tools/voidskimmer_main.cpp ]; then targets+=(voidskimmer); fi
+targets=(voidskimmer-bench voidskimmer-replay voidskimmer title_picture)
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" > "$build/bench-build.log" 2>&1 || {
   tail -40 "$build/bench-build.log"
   exit 1
@@ -50,13 +49,9 @@ done
 # The window's idle CPU, measured by its own script.
 echo
 echo "Idle CPU of the window"
-if [ -f bench/idle_cpu.sh ]; then
-  idle_seconds=()
-  if [ -n "${VS_BENCH_QUICK:-}" ]; then idle_seconds=(10); fi
-  bash bench/idle_cpu.sh "$build" "${idle_seconds[@]}" 2>&1 | sed 's/^/  /' || echo "  (bench/idle_cpu.sh failed)"
-else
-  echo "  not measured: bench/idle_cpu.sh is not there"
-fi
+idle_seconds=()
+if [ -n "${VS_BENCH_QUICK:-}" ]; then idle_seconds=(10); fi
+bash bench/idle_cpu.sh "$build" "${idle_seconds[@]}" 2>&1 | sed 's/^/  /' || echo "  (bench/idle_cpu.sh failed)"
 
 echo
 echo "Memory (peak resident set size)"
