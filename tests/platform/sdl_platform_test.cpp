@@ -110,7 +110,40 @@ TEST_F(SdlPlatformTest, KeysEnterTheQueueOnceEach) {
   pushKey(SDLK_ESCAPE);
   pushKey(SDLK_F1);
   platform_->pollEvents();
+  // Keys reach the game as its time enters the next tick, not before.
+  EXPECT_TRUE(machine_->keys.empty());
+  platform_->wait(platform_->now() + kCyclesPerTick, false);
   EXPECT_EQ(queued(), std::string(" M\0H\r\x1b\0\x3b", 8));
+}
+
+// Keys that arrive in a tick are handed over as the next one starts, each
+// with that tick, in order; the tick listener hears of the tick that ended
+// first. A wait that ends within a tick hands nothing over.
+TEST_F(SdlPlatformTest, KeysArriveAtTheStartOfTheNextTick) {
+  std::vector<std::string> heard;
+  platform_->setTickListener([&](int64_t tick) {
+    heard.push_back("end " + std::to_string(tick) + " queue " +
+                    std::to_string(machine_->keys.size()));
+  });
+  platform_->setKeyListener([&](int64_t tick, KeyEntry key) {
+    heard.push_back("key " + std::to_string(tick) + " " + key.text());
+  });
+  const int64_t start = platform_->now();
+  EXPECT_EQ(start % kCyclesPerTick, 0);
+  EXPECT_EQ(platform_->tick(), 0);
+  platform_->wait(start + kCyclesPerTick / 2, false);
+  EXPECT_EQ(platform_->now(), start + kCyclesPerTick / 2);  // exactly, not when it woke
+  pushKey(SDLK_a);
+  pushText("a");
+  pushKey(SDLK_UP);
+  platform_->wait(start + kCyclesPerTick * 3 / 4, false);
+  EXPECT_TRUE(machine_->keys.empty());
+  platform_->wait(kForever, true);
+  EXPECT_EQ(platform_->now(), start + kCyclesPerTick);
+  EXPECT_EQ(platform_->tick(), 1);
+  const std::vector<std::string> expected = {"end 0 queue 0", "key 1 a",
+                                             std::string("key 1 \0H", 8)};
+  EXPECT_EQ(heard, expected);
 }
 
 TEST_F(SdlPlatformTest, FullscreenKeysToggleAndNeverReachTheGame) {
@@ -119,7 +152,7 @@ TEST_F(SdlPlatformTest, FullscreenKeysToggleAndNeverReachTheGame) {
   platform_->pollEvents();
   EXPECT_NE(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN, 0u);
   pushKey(SDLK_F11);
-  platform_->pollEvents();
+  platform_->wait(platform_->now() + kCyclesPerTick, false);
   EXPECT_EQ(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN, 0u);
   int width = 0, height = 0;
   SDL_GetWindowSize(w, &width, &height);
@@ -131,7 +164,7 @@ TEST_F(SdlPlatformTest, FullscreenKeysToggleAndNeverReachTheGame) {
 
 TEST_F(SdlPlatformTest, HeldKeyRepeatsUntilFocusIsLost) {
   pushKey(SDLK_RIGHT);
-  platform_->wait(platform_->now() + kTimerHz * 7 / 10, false);  // 0.7 s: two repeats due
+  platform_->wait(platform_->now() + 13 * kCyclesPerTick, false);  // 0.71 s: two repeats due
   const std::string held = queued();
   ASSERT_GE(held.size(), 4u);
   for (size_t i = 0; i < held.size(); i += 2) EXPECT_EQ(held.substr(i, 2), std::string("\0M", 2));
@@ -142,7 +175,7 @@ TEST_F(SdlPlatformTest, HeldKeyRepeatsUntilFocusIsLost) {
   lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
   lost.window.windowID = SDL_GetWindowID(platform_->window());
   push(lost);
-  platform_->wait(platform_->now() + kTimerHz * 7 / 10, false);
+  platform_->wait(platform_->now() + 13 * kCyclesPerTick, false);
   EXPECT_EQ(queued(), std::string("\0K", 2));
 }
 
@@ -153,23 +186,23 @@ TEST_F(SdlPlatformTest, KeyPressEndsAWaitForKeys) {
   EXPECT_EQ(queued(), "a");
 }
 
-TEST_F(SdlPlatformTest, ClosingTheWindowEndsTheProgram) {
-  for (bool waiting : {false, true}) {
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    push(quit);
-    try {
-      if (waiting) {
-        platform_->wait(kForever, false);
-      } else {
-        platform_->pollEvents();
-      }
-      ADD_FAILURE() << "no ProgramExit";
-    } catch (const ProgramExit& e) {
-      EXPECT_EQ(e.status, 0);
-      EXPECT_STREQ(e.screen, "closed");
-    }
+// Closing ends the program as the game's time enters the next tick, the
+// moment a replay of the recording can stop at.
+TEST_F(SdlPlatformTest, ClosingTheWindowEndsTheProgramAtTheNextTick) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  push(quit);
+  platform_->pollEvents();
+  const int64_t start = platform_->now();
+  platform_->wait(start + kCyclesPerTick / 2, false);
+  try {
+    platform_->wait(kForever, false);
+    ADD_FAILURE() << "no ProgramExit";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, 0);
+    EXPECT_STREQ(e.screen, "closed");
   }
+  EXPECT_EQ(platform_->now(), start + kCyclesPerTick);
 }
 
 TEST_F(SdlPlatformTest, WaitKeepsTheClockAndPresentsTheScreen) {

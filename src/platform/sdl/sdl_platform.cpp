@@ -39,10 +39,6 @@ bool isModifier(SDL_Scancode s) {
          s == SDL_SCANCODE_CAPSLOCK || s == SDL_SCANCODE_NUMLOCKCLEAR;
 }
 
-[[noreturn]] void closed() {
-  throw ProgramExit{0, "closed"};
-}
-
 [[noreturn]] void windowLost() {
   std::fprintf(stderr, "voidskimmer: the window was lost\n");
   throw ProgramExit{0, "window lost"};
@@ -84,6 +80,12 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure, std::stri
   std::string cause;
   p->presenter_ = WindowPresenter::open(failure, drawing);
   if (p->presenter_ == nullptr) return nullptr;
+  // The game starts at the start of the tick it starts in, which the clock
+  // reads now (the sound is timed by the clock from here on).
+  const int64_t now = p->clock_.now();
+  p->start_ = now / kCyclesPerTick * kCyclesPerTick;
+  p->now_ = p->start_;
+  p->clock_.holdBack(Steady::now() - p->dueAt(p->start_));
   if (AudioOutput::startSubsystem(cause)) p->audio_ = AudioOutput::open(p->clock_, cause);
   if (p->audio_ == nullptr) warning = "no sound device (" + cause + "), playing silently";
 
@@ -93,6 +95,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure, std::stri
   }
   SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
+  p->arrived_.reserve(KeyQueue::kCapacity);
   return p;
 }
 
@@ -134,7 +137,7 @@ void SdlPlatform::present() {
 void SdlPlatform::presentIfDue(int64_t until) {
   if (display_ == nullptr || !presenter_->needsPresenting(*display_)) return;
   const auto t = Steady::now();
-  const auto left = until == kForever ? Steady::duration::max() : clock_.steadyAt(until) - t;
+  const auto left = until == kForever ? Steady::duration::max() : dueAt(until) - t;
   if (left < kTooShortToPresent) return;
   if (presenter_->drawsOnProcessor() || left >= kShortOfARefresh ||
       t - lastPresent_ >= kOldestPicture) {
@@ -144,7 +147,22 @@ void SdlPlatform::presentIfDue(int64_t until) {
 
 void SdlPlatform::emitDueRepeats() {
   if (keys_ == nullptr) return;
-  repeater_.emitDue(clock_.nanosNow(), [this](KeyEntry e) { keys_->press(e); });
+  repeater_.emitDue(clock_.nanosNow(), [this](KeyEntry e) { arrive(e); });
+}
+
+void SdlPlatform::arrive(KeyEntry key) {
+  if (arrived_.size() < static_cast<size_t>(KeyQueue::kCapacity)) arrived_.push_back(key);
+}
+
+void SdlPlatform::enterTick(int64_t boundary) {
+  if (tickListener_) tickListener_((boundary - start_) / kCyclesPerTick - 1);
+  now_ = boundary;
+  if (closing_) throw ProgramExit{0, "closed"};
+  for (const KeyEntry& k : arrived_) {
+    if (keyListener_) keyListener_(tick(), k);
+    if (keys_ != nullptr) keys_->press(k);
+  }
+  arrived_.clear();
 }
 
 void SdlPlatform::handleKeyDown(const SDL_KeyboardEvent& k) {
@@ -164,7 +182,7 @@ void SdlPlatform::handleKeyDown(const SDL_KeyboardEvent& k) {
   const int64_t t = clock_.nanosNow();
   repeater_.releaseAll();  // the key pressed last is the one that repeats
   if (const auto entry = fixedKeyEntry(sym.sym, sym.mod)) {
-    if (keys_ != nullptr) keys_->press(*entry);
+    arrive(*entry);
     repeater_.press(sym.scancode, *entry, t);
     pending_ = {sym.scancode, true, t};
   } else {
@@ -180,7 +198,7 @@ void SdlPlatform::handleText(const char* text) {
   int count = 0;
   KeyEntry last;
   forEachTextEntry(text, [&](KeyEntry e) {
-    keys_->press(e);
+    arrive(e);
     last = e;
     ++count;
   });
@@ -204,7 +222,7 @@ void SdlPlatform::handle(const SDL_Event& e) {
   if (presenter_->x11().lost()) windowLost();
   switch (e.type) {
     case SDL_QUIT:
-      closed();
+      closing_ = true;
     case SDL_SYSWMEVENT:
       if (presenter_->x11().destroyedBy(e)) windowLost();
       break;
@@ -214,7 +232,8 @@ void SdlPlatform::handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          closed();
+          closing_ = true;
+          break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           repeater_.releaseAll();
           pending_ = {};
@@ -275,11 +294,24 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
   for (;;) {
     presentIfDue(until);
     pollEvents();
-    if (wakeOnKeyPress && keys_ != nullptr && keys_->presses() != pressesBefore) return;
-    if (now() >= until) return;
+    // The game's time goes as far as the real clock has come, a tick at a time.
+    for (;;) {
+      if (now_ >= until) return;
+      const int64_t boundary = (now_ / kCyclesPerTick + 1) * kCyclesPerTick;
+      const int64_t step = std::min(until, boundary);
+      const auto t = Steady::now();
+      if (dueAt(step) > t) break;
+      if (t - dueAt(step) > kMostLag) clock_.holdBack(t - dueAt(step));
+      if (step < boundary) {
+        now_ = until;
+        return;
+      }
+      enterTick(boundary);
+      if (wakeOnKeyPress && keys_ != nullptr && keys_->presses() != pressesBefore) return;
+    }
 
-    auto deadline = Steady::now() + kLongestSleep;
-    if (until != kForever) deadline = std::min(deadline, clock_.steadyAt(until));
+    const int64_t next = std::min(until, (now_ / kCyclesPerTick + 1) * kCyclesPerTick);
+    auto deadline = std::min(Steady::now() + kLongestSleep, dueAt(next));
     if (const auto repeat = repeater_.nextDue())
       deadline = std::min(deadline, clock_.steadyAtNanos(*repeat));
     if (pointerShown_) deadline = std::min(deadline, hidePointerAt_);

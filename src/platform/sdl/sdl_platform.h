@@ -1,14 +1,26 @@
 // The platform of the player's window: SDL2 video, keyboard and audio, with
 // the time of day carried on by the monotonic clock.
+//
+// The game's time moves the way the headless runner moves it: it stands still
+// while the game works and advances only while the game waits, to exactly the
+// moment the wait ends, paced by the real clock. Keys, and the window being
+// closed, reach the game only as the game's time passes from one clock tick
+// into the next, before anything else of the new tick, just as the runner
+// hands a key script's keys to the game at the start of their tick. So the
+// course of a game in the window is the course the runner gives the same keys
+// at the same ticks, whatever the machine's load, and a game can be recorded
+// as its start tick and the tick of each key.
 #pragma once
 
 #include <SDL.h>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "display/platform.h"
 #include "platform/sdl/audio_output.h"
@@ -31,7 +43,7 @@ class SdlPlatform : public Platform {
   SdlPlatform& operator=(const SdlPlatform&) = delete;
 
   void attach(const DisplayState& display, KeyQueue& keys) override;
-  int64_t now() override { return clock_.now(); }
+  int64_t now() override { return now_; }
   void wait(int64_t until, bool wakeOnKeyPress) override;
   void pollEvents() override;
   void queueTone(int frequency, int64_t start, int64_t end) override;
@@ -43,6 +55,25 @@ class SdlPlatform : public Platform {
   bool drawsOnProcessor() const { return presenter_->drawsOnProcessor(); }
   std::optional<int64_t> audioOriginCycle();
 
+  // The tick of day the game started in, and the ticks since.
+  int64_t startTickOfDay() const { return start_ / kCyclesPerTick % kTicksPerDay; }
+  int64_t tick() const { return (now_ - start_) / kCyclesPerTick; }
+  // Called as the game's time passes from one tick to the next, with the tick
+  // that ended (counted from the start), before the new tick's keys.
+  void setTickListener(std::function<void(int64_t)> listener) {
+    tickListener_ = std::move(listener);
+  }
+  // Called with each key handed to the game and the tick it was handed over
+  // at (a key the full queue drops included).
+  void setKeyListener(std::function<void(int64_t, KeyEntry)> listener) {
+    keyListener_ = std::move(listener);
+  }
+
+  // The game's time falls behind the real clock by no more than this; a
+  // longer stall (the machine busy, the process stopped) is not caught up at
+  // speed afterwards, the game goes on from where it stood.
+  static constexpr auto kMostLag = std::chrono::milliseconds(250);
+
  private:
   SdlPlatform() = default;
   void handle(const SDL_Event& e);
@@ -53,6 +84,12 @@ class SdlPlatform : public Platform {
   void hidePointerIfStill();
   void presentIfDue(int64_t until);
   void present();
+  void arrive(KeyEntry key);
+  void enterTick(int64_t boundary);
+  // The real moment at which the game's time reaches `cycles`.
+  std::chrono::steady_clock::time_point dueAt(int64_t cycles) const {
+    return clock_.steadyAt(cycles);
+  }
 
   GameClock clock_;
   std::unique_ptr<WindowPresenter> presenter_;
@@ -63,6 +100,15 @@ class SdlPlatform : public Platform {
   std::chrono::steady_clock::time_point lastPresent_{};
   bool pointerShown_ = false;
   std::chrono::steady_clock::time_point hidePointerAt_{};
+
+  int64_t start_ = 0;  // the start of the tick the game started in (cycles)
+  int64_t now_ = 0;    // the game's time (cycles)
+  // Keys that arrived since the game's time entered its current tick; more
+  // than the queue holds would all be dropped.
+  std::vector<KeyEntry> arrived_;
+  bool closing_ = false;  // the window was closed (or the program told to end)
+  std::function<void(int64_t)> tickListener_;
+  std::function<void(int64_t, KeyEntry)> keyListener_;
 
   // The key pressed last, whose text (if it types any) is still to come.
   struct PendingText {

@@ -35,6 +35,9 @@ class GameClock {
   Steady::time_point steadyAt(int64_t cycles) const;
   // The steady-clock moment `nanos` after midnight of day 0.
   Steady::time_point steadyAtNanos(int64_t nanos) const;
+  // From now on the clock reads `d` less than it would have (a negative `d`
+  // puts it ahead): the window's game time has fallen behind, or was held.
+  void holdBack(Steady::duration d) { start_ += d; }
 
  private:
   Steady::time_point start_;
