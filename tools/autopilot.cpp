@@ -97,33 +97,6 @@ class Pilot : public vs::GameObserver {
   long frames_ = 0;
 };
 
-std::string keyName(KeyEntry k) {
-  switch (k.code) {
-    case 13:
-      return "Enter";
-    case 27:
-      return "Esc";
-    case ' ':
-      return "Space";
-    case 0:
-      break;
-    default:
-      return std::string(1, k.code);
-  }
-  switch (k.scan) {
-    case vs::scan::kUp:
-      return "Up";
-    case vs::scan::kDown:
-      return "Down";
-    case vs::scan::kLeft:
-      return "Left";
-    case vs::scan::kRight:
-      return "Right";
-    default:
-      return "?";
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -1,8 +1,11 @@
 #include "runner/key_script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <sstream>
+#include <string_view>
 
 namespace vs {
 
@@ -21,46 +24,141 @@ std::optional<int64_t> tickOfClockText(const std::string& text) {
 
 namespace {
 
+// Reads a decimal count into `out`; false when the text is not one.
+bool readCount(const std::string& text, int64_t& out) {
+  if (text.empty() || text.size() > 15) return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size() && out >= 0;
+}
+
+// "# check TICK HEX", its words after "check" in `words`.
+std::string readCheckLine(std::istringstream& words, KeyScriptHeader& header) {
+  std::string tickText, hexText, rest;
+  RunCheck check{};
+  if (!(words >> tickText >> hexText) || (words >> rest) || !readCount(tickText, check.tick) ||
+      hexText.empty() || hexText.size() > 16) {
+    return "a check line wants '# check TICK HEX'";
+  }
+  auto [end, ec] =
+      std::from_chars(hexText.data(), hexText.data() + hexText.size(), check.checksum, 16);
+  if (ec != std::errc() || end != hexText.data() + hexText.size()) {
+    return "bad checksum '" + hexText + "' (want up to 16 hex digits)";
+  }
+  if (!header.checks.empty() && header.checks.back().tick >= check.tick) {
+    return "the check of tick " + tickText + " comes after the check of tick " +
+           std::to_string(header.checks.back().tick);
+  }
+  header.checks.push_back(check);
+  return "";
+}
+
+// "# outcome ENDED score N ticks N", its words after "outcome" in `words`.
+std::string readOutcome(std::istringstream& words, KeyScriptHeader& header) {
+  static const char* const kEndings[] = {"cleared", "destroyed", "quit", "error", "closed"};
+  std::string scoreWord, ticksWord, scoreText, ticksText, rest;
+  RunOutcome o;
+  int64_t score = 0;
+  const bool shaped = (words >> o.ended >> scoreWord >> scoreText >> ticksWord >> ticksText) &&
+                      !(words >> rest) && scoreWord == "score" && ticksWord == "ticks";
+  bool negative = false;
+  if (shaped && scoreText.size() > 1 && scoreText[0] == '-') {
+    negative = true;
+    scoreText.erase(0, 1);
+  }
+  if (!shaped || !readCount(scoreText, score) || score > 32768 || !readCount(ticksText, o.ticks)) {
+    return "an outcome line wants '# outcome ENDED score N ticks N'";
+  }
+  o.score = static_cast<int>(negative ? -score : score);
+  if (std::find(std::begin(kEndings), std::end(kEndings), o.ended) == std::end(kEndings)) {
+    return "unknown ending '" + o.ended + "' (cleared, destroyed, quit, error or closed)";
+  }
+  header.outcome = o;
+  return "";
+}
+
 // A comment line, its words after the "#" in `words`. When it is a header
-// line ("# NAME VALUE" with a NAME of KeyScriptHeader), reads it into
-// `header`; other comments are left alone. Returns an error text for a header
-// line that is malformed, repeated or after the first key, else "".
+// line ("# NAME VALUE" with a NAME of KeyScriptHeader) or a check line, reads
+// it into `header`; other comments are left alone. Returns an error text for
+// a header line that is malformed, repeated or after the first key, else "".
 std::string readHeaderLine(std::istringstream& words, bool afterFirstKey, KeyScriptHeader& header) {
   std::string name, value, rest;
-  if (!(words >> name) || name != "clock") return "";
+  if (!(words >> name)) return "";
+  if (name == "check") return readCheckLine(words, header);
+  if (name != "clock" && name != "start-tick" && name != "version" && name != "outcome") {
+    return "";
+  }
   if (afterFirstKey) return "the " + name + " header must come before the first key";
-  if (!(words >> value) || (words >> rest)) return "the clock header wants one HH:MM:SS.hh";
-  if (header.startTick) return "a second clock header";
-  header.startTick = tickOfClockText(value);
-  if (!header.startTick) return "bad clock '" + value + "' (want HH:MM:SS.hh)";
+  if (name == "outcome") {
+    if (header.outcome) return "a second outcome header";
+    return readOutcome(words, header);
+  }
+  if (!(words >> value) || (words >> rest)) {
+    if (name == "version") return "the version header wants one word";
+    if (name == "start-tick") return "the start-tick header wants one tick of day";
+    return "the clock header wants one HH:MM:SS.hh";
+  }
+  if (name == "version") {
+    if (header.version) return "a second version header";
+    header.version = value;
+    return "";
+  }
+  if (name == "start-tick") {
+    int64_t tick = 0;
+    if (header.exactStart) return "a second start-tick header";
+    if (!readCount(value, tick) || tick >= kTicksPerDay) {
+      return "bad start-tick '" + value + "' (want 0.." + std::to_string(kTicksPerDay - 1) + ")";
+    }
+    header.startTick = tick;
+    header.exactStart = true;
+    return "";
+  }
+  if (header.sawClock) return "a second clock header";
+  header.sawClock = true;
+  const std::optional<int64_t> tick = tickOfClockText(value);
+  if (!tick) return "bad clock '" + value + "' (want HH:MM:SS.hh)";
+  if (!header.exactStart) header.startTick = tick;
   return "";
+}
+
+struct NamedKey {
+  const char* name;
+  KeyEntry key;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {"Enter", {13, 0}},
+    {"Esc", {27, 0}},
+    {"Space", {32, 0}},
+    {"Backspace", {8, 0}},
+    {"Tab", {9, 0}},
+    {"Up", {0, scan::kUp}},
+    {"Down", {0, scan::kDown}},
+    {"Left", {0, scan::kLeft}},
+    {"Right", {0, scan::kRight}},
+    {"Home", {0, scan::kHome}},
+    {"End", {0, scan::kEnd}},
+    {"PgUp", {0, scan::kPageUp}},
+    {"PgDn", {0, scan::kPageDown}},
+    {"Ins", {0, scan::kInsert}},
+    {"Del", {0, scan::kDelete}},
+};
+
+// The number 0..255 of "PREFIX-N".
+std::optional<int> numberAfter(const std::string& name, std::string_view prefix) {
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) {
+    return std::nullopt;
+  }
+  int n = 0;
+  auto [end, ec] = std::from_chars(name.data() + prefix.size(), name.data() + name.size(), n);
+  if (ec != std::errc() || end != name.data() + name.size() || n < 0 || n > 255) {
+    return std::nullopt;
+  }
+  return n;
 }
 
 }  // namespace
 
 std::optional<KeyEntry> keyNamed(const std::string& name) {
-  struct Named {
-    const char* name;
-    KeyEntry key;
-  };
-  static const Named kNames[] = {
-      {"Enter", {13, 0}},
-      {"Esc", {27, 0}},
-      {"Space", {32, 0}},
-      {"Backspace", {8, 0}},
-      {"Tab", {9, 0}},
-      {"Up", {0, scan::kUp}},
-      {"Down", {0, scan::kDown}},
-      {"Left", {0, scan::kLeft}},
-      {"Right", {0, scan::kRight}},
-      {"Home", {0, scan::kHome}},
-      {"End", {0, scan::kEnd}},
-      {"PgUp", {0, scan::kPageUp}},
-      {"PgDn", {0, scan::kPageDown}},
-      {"Ins", {0, scan::kInsert}},
-      {"Del", {0, scan::kDelete}},
-  };
-  for (const Named& n : kNames) {
+  for (const NamedKey& n : kNamedKeys) {
     if (name == n.name) return n.key;
   }
   if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
@@ -71,7 +169,27 @@ std::optional<KeyEntry> keyNamed(const std::string& name) {
     }
   }
   if (name.size() == 1 && name[0] > 32 && name[0] < 127) return KeyEntry{name[0], 0};
+  if (const auto code = numberAfter(name, "code-"); code && *code > 0) {
+    return KeyEntry{static_cast<char>(*code), 0};
+  }
+  if (const auto scanCode = numberAfter(name, "scan-")) {
+    return KeyEntry{0, static_cast<char>(*scanCode)};
+  }
   return std::nullopt;
+}
+
+std::string keyName(KeyEntry key) {
+  for (const NamedKey& n : kNamedKeys) {
+    if (key.code == n.key.code && key.scan == n.key.scan) return n.name;
+  }
+  const auto code = static_cast<uint8_t>(key.code);
+  const auto scanCode = static_cast<uint8_t>(key.scan);
+  if (code == 0 && scanCode >= scan::kF1 && scanCode < scan::kF1 + 10) {
+    return std::string(1, 'F').append(std::to_string(scanCode - scan::kF1 + 1));
+  }
+  if (code > 32 && code < 127) return std::string(1, key.code);
+  return std::string(code != 0 ? "code-" : "scan-")
+      .append(std::to_string(code != 0 ? code : scanCode));
 }
 
 std::optional<KeyScript> readKeyScript(std::istream& in, std::string& error) {

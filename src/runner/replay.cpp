@@ -10,6 +10,7 @@
 
 #include "frame/procedures.h"
 #include "runner/key_script.h"
+#include "runner/run_check.h"
 #include "runner/screen_dump.h"
 #include "runner/trace_writer.h"
 
@@ -108,7 +109,6 @@ int replayMain(int argc, char** argv) {
   HeadlessPlatform platform(
       opt.startTick.value_or(script.header.startTick.value_or(tickOfDayForSeconds(12 * 3600.0))));
   platform.setKeys(std::move(script.keys));
-  platform.setMaxTicks(opt.maxTicks);
 
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile(nullptr, &std::fclose);
   if (!opt.traceFile.empty()) {
@@ -126,18 +126,29 @@ int replayMain(int argc, char** argv) {
   if (traceFile) trace.emplace(traceFile.get(), platform);
   Context ctx(platform, trace ? &*trace : nullptr);
   std::optional<Dumper> dumper;
-  if (!opt.dumpDir.empty()) {
-    dumper.emplace(opt.dumpDir, ctx.display);
-    platform.setTickListener([&](int64_t tick) { dumper->writeTick(tick); });
+  if (!opt.dumpDir.empty()) dumper.emplace(opt.dumpDir, ctx.display);
+  // A recorded run is checked as it replays, and stops where it was closed.
+  RunVerifier verifier(script.header, ctx.display);
+  if (const auto stop = verifier.stopTick(); stop && (!opt.maxTicks || *stop < *opt.maxTicks)) {
+    opt.maxTicks = stop;
+  }
+  platform.setMaxTicks(opt.maxTicks);
+  if (dumper || verifier.active()) {
+    platform.setTickListener([&](int64_t tick) {
+      if (dumper) dumper->writeTick(tick);
+      if (verifier.active()) verifier.tickEnds(tick);
+    });
   }
 
-  const int status = runProgram(ctx);
+  int status = runProgram(ctx);
   const std::string screen = ctx.endScreen;
   if (trace) trace->runEnds(status, screen, ctx.world.errorCode);
   if (dumper) dumper->write("final");
 
   const long long tick = static_cast<long long>(platform.tick());
-  if (status == 3 && screen == "input ended") {
+  if (verifier.active()) {
+    status = verifier.finish(ctx, status, platform.tick());
+  } else if (status == 3 && screen == "input ended") {
     std::printf("input ended at tick %lld\n", tick);
   } else if (status == 4 && screen == "tick limit") {
     std::printf("stopped at the tick limit, tick %lld\n", tick);

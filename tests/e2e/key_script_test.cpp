@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "e2e/script_reading.h"
 #include "support/folder_test.h"
 
 namespace vs::testing {
@@ -30,16 +31,10 @@ TEST(KeyScriptHeader, ClockLinesAndTheirErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
-    std::istringstream in(c.script);
-    std::string error;
-    const auto script = readKeyScript(in, error);
-    if (c.error) {
-      EXPECT_FALSE(script);
-      EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
-      continue;
+    const auto script = readScript(c.script, c.error);
+    if (script) {
+      EXPECT_EQ(script->header.startTick, c.startTick);
     }
-    ASSERT_TRUE(script) << error;
-    EXPECT_EQ(script->header.startTick, c.startTick);
   }
 }
 

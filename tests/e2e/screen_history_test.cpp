@@ -24,6 +24,7 @@
 #include "display/errors.h"
 #include "frame/procedures.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/shared/screen_checksum.h"
 #include "runner/key_script.h"
 #include "support/replay_run.h"
 #include "support/scratch_folder.h"
@@ -31,37 +32,8 @@
 namespace vs::testing {
 namespace {
 
-class ScreenHash {
- public:
-  void add(const void* data, size_t size) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < size; ++i) {
-      hash_ ^= p[i];
-      hash_ *= 0x100000001b3ull;
-    }
-  }
-  void addScreen(const DisplayState& d) {
-    add(&d.mode, sizeof d.mode);
-    add(d.palette.data(), sizeof d.palette);
-    if (d.mode == 0) {
-      for (const TextCell& c : d.textGrid) {
-        add(&c.ch, 1);
-        add(&c.colour, 1);
-      }
-    } else {
-      add(d.frameBuffer.data(), static_cast<size_t>(d.width) * static_cast<size_t>(d.height));
-    }
-  }
-  uint64_t value() const { return hash_; }
-
- private:
-  uint64_t hash_ = 0xcbf29ce484222325ull;
-};
-
 uint64_t hashOf(const DisplayState& d) {
-  ScreenHash h;
-  h.addScreen(d);
-  return h.value();
+  return screenChecksum(d);
 }
 
 struct RunRecord {

@@ -21,7 +21,7 @@ bool AudioOutput::startSubsystem(std::string& failure) {
 }
 
 std::unique_ptr<AudioOutput> AudioOutput::open(const GameClock& clock, std::string& failure) {
-  std::unique_ptr<AudioOutput> out(new AudioOutput(clock, 0));
+  std::unique_ptr<AudioOutput> out(new AudioOutput(0));
   SDL_AudioSpec want{};
   want.freq = kSampleRate;
   want.format = AUDIO_F32SYS;
@@ -43,8 +43,7 @@ std::unique_ptr<AudioOutput> AudioOutput::open(const GameClock& clock, std::stri
   return out;
 }
 
-AudioOutput::AudioOutput(const GameClock& clock, SDL_AudioDeviceID device)
-    : clock_(clock), device_(device) {}
+AudioOutput::AudioOutput(SDL_AudioDeviceID device) : device_(device) {}
 
 AudioOutput::~AudioOutput() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);
@@ -55,16 +54,18 @@ void AudioOutput::fill(void* self, Uint8* stream, int bytes) {
   out->synth_.render(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float)));
 }
 
-void AudioOutput::reaimIfDrifted() {
+void AudioOutput::reaimIfDrifted(int64_t start) {
+  // Aimed at the tone's own start, not at the clock: the game's time stands
+  // still while it works, so a tone may be queued for a moment just past.
   if (synth_.silentSamples() < kSilence) return;
-  const int64_t lead = synth_.sampleAt(clock_.now()) - synth_.position();
+  const int64_t lead = synth_.sampleAt(start) - synth_.position();
   if (lead >= kMinLead && lead <= kMaxLead) return;
-  synth_.setOrigin(clock_.now() - cyclesOfSamples(synth_.position() + kLead));
+  synth_.setOrigin(start - cyclesOfSamples(synth_.position() + kLead));
 }
 
 void AudioOutput::queueTone(int frequency, int64_t start, int64_t end) {
   SDL_LockAudioDevice(device_);
-  reaimIfDrifted();
+  reaimIfDrifted(start);
   synth_.queue(frequency, start, end);
   SDL_UnlockAudioDevice(device_);
 }

@@ -17,8 +17,8 @@ class AudioOutput {
  public:
   static constexpr int kSampleRate = 48000;
   static constexpr int kBufferSamples = 256;
-  // How far ahead of the sample being rendered a tone queued for "now" is
-  // placed, in samples; the stream is re-aimed at this lead whenever it has
+  // How far ahead of the sample being rendered a tone is placed, in samples;
+  // the stream is re-aimed at this lead for a tone's start whenever it has
   // drifted outside [kMinLead, kMaxLead] after a silence of kSilence (so
   // that tones following one another stay joined).
   static constexpr int64_t kLead = 2 * kBufferSamples;
@@ -43,11 +43,10 @@ class AudioOutput {
   SDL_AudioDeviceID device() const { return device_; }
 
  private:
-  AudioOutput(const GameClock& clock, SDL_AudioDeviceID device);
+  explicit AudioOutput(SDL_AudioDeviceID device);
   static void fill(void* self, Uint8* stream, int bytes);
-  void reaimIfDrifted();
+  void reaimIfDrifted(int64_t start);
 
-  const GameClock& clock_;
   SDL_AudioDeviceID device_ = 0;
   ToneSynth synth_{kSampleRate};
 };

@@ -223,6 +223,7 @@ void SdlPlatform::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:
       closing_ = true;
+      break;
     case SDL_SYSWMEVENT:
       if (presenter_->x11().destroyedBy(e)) windowLost();
       break;
@@ -292,6 +293,8 @@ void SdlPlatform::pollEvents() {
 void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
   const uint64_t pressesBefore = keys_ != nullptr ? keys_->presses() : 0;
   for (;;) {
+    const auto behind = Steady::now() - dueAt(now_);
+    if (behind > kMostLag) clock_.holdBack(behind);
     presentIfDue(until);
     pollEvents();
     // The game's time goes as far as the real clock has come, a tick at a time.
@@ -301,7 +304,6 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
       const int64_t step = std::min(until, boundary);
       const auto t = Steady::now();
       if (dueAt(step) > t) break;
-      if (t - dueAt(step) > kMostLag) clock_.holdBack(t - dueAt(step));
       if (step < boundary) {
         now_ = until;
         return;

@@ -1,0 +1,25 @@
+// Where the window keeps its recorded runs: $XDG_DATA_HOME/voidskimmer/runs/
+// (~/.local/share/voidskimmer/runs/ by default), one file a game, named by
+// the local date and time the game started.
+#pragma once
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "runner/run_file.h"
+
+namespace vs {
+
+// The folder of recorded runs; empty when neither XDG_DATA_HOME nor HOME
+// names a place.
+std::filesystem::path runsFolder();
+
+// Writes `run` into `folder` as a file named by `started` (made unique with a
+// number if a file of that name exists), atomically: a file of that name
+// exists only when it was written whole. Returns the path, or an empty path
+// with `error` set.
+std::filesystem::path saveRun(const RunFile& run, const std::filesystem::path& folder,
+                              std::time_t started, std::string& error);
+
+}  // namespace vs

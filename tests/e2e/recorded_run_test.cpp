@@ -1,0 +1,196 @@
+// Recorded runs: the header and check lines of a run file, and the runner
+// replaying a run file to prove it, or stopping with status 5 at the first
+// tick that differs.
+#include <sstream>
+
+#include "e2e/script_reading.h"
+#include "frame/procedures.h"
+#include "platform/headless/headless_platform.h"
+#include "runner/key_script.h"
+#include "runner/run_file.h"
+#include "support/folder_test.h"
+
+namespace vs::testing {
+namespace {
+
+TEST(RunFileLines, HeaderAndCheckLinesAndTheirErrors) {
+  struct Case {
+    const char* script;
+    const char* error;  // the start of the error text, or nullptr when it reads
+  };
+  const Case cases[] = {
+      {"# voidskimmer run\n# version 1.0\n# start-tick 786520\n# clock 12:00:00.00\n"
+       "# outcome quit score -40 ticks 330\n200 Enter\n# check 256 00ff\n"
+       "# check 330 0123456789abcdef\n",
+       nullptr},
+      {"# check 64\n", "line 1: a check line wants"},
+      {"# check 64 12 34\n", "line 1: a check line wants"},
+      {"# check x 12\n", "line 1: a check line wants"},
+      {"# check 64 12345678901234567\n", "line 1: a check line wants"},
+      {"# check 64 zz\n", "line 1: bad checksum 'zz'"},
+      {"# check 128 1\n# check 64 1\n", "line 2: the check of tick 64 comes after"},
+      {"# check 64 1\n# check 64 1\n", "line 2: the check of tick 64 comes after"},
+      {"# start-tick 1573040\n", "line 1: bad start-tick '1573040'"},
+      {"# start-tick -1\n", "line 1: bad start-tick"},
+      {"# start-tick\n", "line 1: the start-tick header wants"},
+      {"# start-tick 5\n# start-tick 5\n", "line 2: a second start-tick"},
+      {"# version\n", "line 1: the version header wants"},
+      {"# outcome won score 5 ticks 9\n", "line 1: unknown ending 'won'"},
+      {"# outcome quit score x ticks 9\n", "line 1: an outcome line wants"},
+      {"# outcome quit points 5 ticks 9\n", "line 1: an outcome line wants"},
+      {"# outcome quit score 5 ticks\n", "line 1: an outcome line wants"},
+      {"# outcome quit score 5 ticks 9\n# outcome quit score 5 ticks 9\n",
+       "line 2: a second outcome"},
+      {"200 Enter\n# outcome quit score 5 ticks 9\n", "line 2: the outcome header must come"},
+      {"200 code-0\n", "line 1: unknown key 'code-0'"},
+      {"200 scan-256\n", "line 1: unknown key 'scan-256'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const auto script = readScript(c.script, c.error);
+    if (!script) continue;
+    const KeyScriptHeader& h = script->header;
+    EXPECT_EQ(h.startTick, 786520);  // start-tick, and the clock beside it
+    EXPECT_EQ(h.version, "1.0");
+    EXPECT_EQ(h.outcome, (RunOutcome{"quit", -40, 330}));
+    ASSERT_EQ(h.checks.size(), 2u);
+    EXPECT_EQ(h.checks[1].tick, 330);
+    EXPECT_EQ(h.checks[1].checksum, 0x0123456789abcdefu);
+  }
+  // start-tick is exact and wins over a clock line in either order.
+  for (const char* text :
+       {"# clock 01:00:00.00\n# start-tick 7\n", "# start-tick 7\n# clock 01:00:00.00\n"}) {
+    std::istringstream in(text);
+    std::string error;
+    EXPECT_EQ(readKeyScript(in, error)->header.startTick, 7) << text;
+  }
+}
+
+// Every key the window can hand over has a name that reads back as that key.
+TEST(RunFileLines, EveryKeyHasANameThatReadsBack) {
+  for (int code = 1; code < 256; ++code) {
+    const KeyEntry key{static_cast<char>(code), 0};
+    const std::string name = keyName(key);
+    const auto back = keyNamed(name);
+    ASSERT_TRUE(back) << code << " " << name;
+    EXPECT_EQ(back->code, key.code) << name;
+  }
+  for (int scanCode = 0; scanCode < 256; ++scanCode) {
+    const KeyEntry key{0, static_cast<char>(scanCode)};
+    const auto back = keyNamed(keyName(key));
+    ASSERT_TRUE(back) << scanCode;
+    EXPECT_EQ(back->code, 0);
+    EXPECT_EQ(back->scan, key.scan) << keyName(key);
+  }
+  EXPECT_EQ(keyName({0, scan::kLeft}), "Left");
+  EXPECT_EQ(keyName({0, scan::kF1 + 9}), "F10");
+  EXPECT_EQ(keyName({' ', 0}), "Space");
+  EXPECT_EQ(keyName({static_cast<char>(0x82), 0}), "code-130");
+}
+
+class RecordedRun : public FolderTest {
+ protected:
+  // Plays `keys` on the headless platform from their clock (noon without
+  // one) and records it as the window does; with `stopAt`, as if the window
+  // was closed there.
+  std::string record(const std::string& keys, std::optional<int64_t> stopAt = std::nullopt) {
+    std::istringstream in(keys);
+    std::string error;
+    auto script = readKeyScript(in, error);
+    EXPECT_TRUE(script) << error;
+    const int64_t start = script->header.startTick.value_or(tickOfDayForSeconds(12 * 3600.0));
+    HeadlessPlatform platform(start);
+    platform.setKeys(script->keys);
+    platform.setMaxTicks(stopAt);
+    auto ctx = std::make_unique<Context>(platform);
+    RunRecorder recorder(start);
+    platform.setTickListener([&](int64_t tick) { recorder.tickEnds(tick, ctx->display); });
+    {
+      WorkingFolder here(dir_);
+      runProgram(*ctx);
+    }
+    for (const auto& k : script->keys) {
+      if (k.tick <= platform.tick()) recorder.keyArrives(k.tick, k.key);
+    }
+    return formatRunFile(recorder.finish(*ctx, platform.tick()));
+  }
+  static std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  }
+};
+
+TEST_F(RecordedRun, ReplaysExactlyOrNamesTheFirstTickThatDiffers) {
+  withTitlePicture();
+  const std::string run = record(readWholeFile(scriptPath("clear_level.keys")));
+  EXPECT_NE(run.find("# start-tick 889431\n# clock 13:34:12.36\n"), std::string::npos) << run;
+  EXPECT_NE(run.find("# outcome cleared score 13760 ticks 762\n"), std::string::npos) << run;
+  EXPECT_NE(run.find("\n200 Enter\n# check 256 "), std::string::npos) << run;
+
+  writeFile("run.run", run);
+  ReplayRun r = runReplay(dir_, {"--keys", "run.run"}, false);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("replayed exactly: 13 checks matched, ended cleared with score 13760 "
+                          "at tick 762"),
+            std::string::npos)
+      << r.output;
+
+  struct Altered {
+    std::string from, to, says;
+  };
+  const size_t last = run.find("# check 762 ");
+  ASSERT_NE(last, std::string::npos);
+  const Altered cases[] = {
+      // The banner's key a tick later: everything after it is a tick late.
+      {"200 Enter\n", "201 Enter\n",
+       "check failed: the screen at the end of tick 256 differs from the run ("},
+      // A turn a tick later: the ship's course differs from there on.
+      {"\n280 Left\n", "\n281 Left\n",
+       "check failed: the screen at the end of tick 320 differs from the run ("},
+      // Esc early: the run ends before its later checks.
+      {"\n200 Enter\n", "\n200 Enter\n270 Esc\n275 Enter\n",
+       "check failed: the run ended at tick 279 (game over), before its check of tick 320; the "
+       "check of tick 256 matched"},
+      // The screen at the end.
+      {run.substr(last, 29), "# check 762 0000000000000000",
+       "check failed: the screen at the run's end, tick 762, differs"},
+      // The outcome.
+      {"score 13760 ticks", "score 13761 ticks",
+       "check failed: the run ended cleared with score 13760 at tick 762, the recording cleared "
+       "with score 13761 at tick 762; the check of tick 762 matched"},
+  };
+  for (const Altered& c : cases) {
+    SCOPED_TRACE(c.from + " -> " + c.to);
+    writeFile("run.run", replaced(run, c.from, c.to));
+    r = runReplay(dir_, {"--keys", "run.run"}, false);
+    EXPECT_EQ(r.status, 5) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+  }
+}
+
+TEST_F(RecordedRun, ClosedRunStopsWhereTheWindowWasClosed) {
+  withTitlePicture();
+  const std::string run = record("200 Enter\n290 Up\n", 300);
+  EXPECT_NE(run.find(" ticks 300\n"), std::string::npos) << run;
+  EXPECT_NE(run.find("# outcome closed score 0"), std::string::npos) << run;
+  writeFile("run.run", run);
+  ReplayRun r = runReplay(dir_, {"--keys", "run.run"}, false);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(
+      r.output.find("replayed exactly: 6 checks matched, ended closed with score 0 at tick 300"),
+      std::string::npos)
+      << r.output;
+}
+
+TEST_F(RecordedRun, MalformedLinesAreStatusTwo) {
+  withTitlePicture();
+  writeKeys("# start-tick 786520\n200 Enter\n# check 256 nothex\n");
+  ReplayRun r = replay({}, false);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.output.find("line 3: bad checksum 'nothex'"), std::string::npos) << r.output;
+}
+
+}  // namespace
+}  // namespace vs::testing

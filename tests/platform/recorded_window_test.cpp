@@ -1,0 +1,115 @@
+// A game played in the real window on a private X server is recorded, and
+// the runner replays the recording exactly: every check line the window
+// wrote, and how the game ended. The same when the window is closed during
+// play, and when the program is told to end with SIGTERM.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/scratch_folder.h"
+#include "support/x_session.h"
+
+namespace vs {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Child;
+using testing::XSession;
+namespace fs = std::filesystem;
+
+std::vector<fs::path> runFiles(const fs::path& folder) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) out.push_back(e.path());
+  return out;
+}
+
+class RecordedWindow : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RecordedWindow, GameLeavesOneRunThatReplaysExactly) {
+  if (!XSession::available()) GTEST_SKIP() << "Xvfb, xdotool or import is not installed";
+  const std::string ending = GetParam();
+  testing::ScratchFolder scratch("recorded-window-" + ending);
+  const fs::path folder = scratch.path();
+  ASSERT_TRUE(testing::copyTitlePicture(folder));
+  XSession x;
+  ASSERT_TRUE(x.ready());
+  std::optional<Child> game;
+  game.emplace(std::vector<std::string>{VS_GAME}, folder,
+               Child::Env{{"DISPLAY", x.display()},
+                          {"SDL_AUDIODRIVER", "disk"},
+                          {"SDL_DISKAUDIOFILE", (folder / "sound.raw").string()},
+                          {"XDG_DATA_HOME", (folder / "data").string()}});
+  ASSERT_TRUE(game->running()) << game->err();
+  std::string window;
+  ASSERT_TRUE(
+      testing::eventually([&] { return (window = x.gameWindow().value_or("")) != ""; }, 30s));
+
+  // The title: a key the flame reads and drops, Enter to cut it short, and a
+  // key during the scroll or the pause, which the banner's key wait takes.
+  const auto press = [&](const std::string& keys, std::chrono::milliseconds after) {
+    ASSERT_TRUE(x.key(window, keys)) << keys;
+    std::this_thread::sleep_for(after);
+  };
+  press("a", 300ms);
+  press("Return", 1500ms);
+  press("Tab", 8s);  // the grey box, the banner and the doors
+  // Play: turning, thrust, fire, a held key.
+  press("space", 300ms);
+  press("Left", 400ms);
+  press("Up", 400ms);
+  press("space", 300ms);
+  press("Right", 100ms);
+  press("Right", 400ms);
+  ASSERT_EQ(x.run({"xdotool", "keydown", "Down"}).status, 0);
+  std::this_thread::sleep_for(800ms);  // repeats
+  ASSERT_EQ(x.run({"xdotool", "keyup", "Down"}).status, 0);
+  press("space", 500ms);
+
+  testing::Exit exit;
+  if (ending == "closingScreen") {
+    press("Escape", 1s);
+    press("Return", 0ms);
+    exit = game->wait(20s);
+  } else if (ending == "windowClosed") {
+    ASSERT_TRUE(x.requestClose(window));
+    exit = game->wait(20s);
+  } else {
+    exit = game->stop(SIGTERM, 20s);
+  }
+  EXPECT_TRUE(exit.exited && exit.status == 0) << exit.describe();
+
+  const std::vector<fs::path> runs = runFiles(folder / "data" / "voidskimmer" / "runs");
+  ASSERT_EQ(runs.size(), 1u) << exit.describe();
+  EXPECT_EQ(runs[0].extension(), ".run");
+  const std::string run = testing::readWholeFile(runs[0]);
+  const std::string outcome =
+      ending == "closingScreen" ? "# outcome quit score " : "# outcome closed";
+  EXPECT_NE(run.find(outcome), std::string::npos) << run;
+  EXPECT_NE(run.find(" Left\n"), std::string::npos) << run;
+  EXPECT_NE(run.find(" Down\n"), std::string::npos) << run;
+  EXPECT_NE(run.find(" Tab\n"), std::string::npos) << run;
+
+  const testing::Exit replay =
+      testing::runChild({VS_REPLAY, "--keys", runs[0].string()}, folder, 120s);
+  const std::string out = replay.out + replay.err;
+  EXPECT_TRUE(replay.exited && replay.status == 0) << out << run;
+  int checks = 0;
+  const size_t said = out.find("replayed exactly: ");
+  ASSERT_NE(said, std::string::npos) << out;
+  ASSERT_EQ(std::sscanf(out.c_str() + said, "replayed exactly: %d checks", &checks), 1) << out;
+  EXPECT_GE(checks, 4) << out;  // about 13 s of game: ticks 0, 64, 128, 192 and the end
+  if (HasFailure()) scratch.keep();
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, RecordedWindow,
+                         ::testing::Values("closingScreen", "windowClosed", "sigterm"),
+                         [](const auto& p) { return p.param; });
+
+}  // namespace
+}  // namespace vs
