@@ -6,10 +6,30 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
+#if __has_include(<bit>)
+#include <bit>
+#endif
 
 namespace vs {
 
 using Real = long double;
+
+// The bits of a value as another type of the same size: std::bit_cast, or
+// the same copy where the standard library has none yet.
+template <typename To, typename From>
+  requires(sizeof(To) == sizeof(From) && std::is_trivially_copyable_v<To> &&
+           std::is_trivially_copyable_v<From>)
+inline To bitCast(const From& from) {
+#if defined(__cpp_lib_bit_cast)
+  return std::bit_cast<To>(from);
+#else
+  To to;
+  std::memcpy(&to, &from, sizeof to);
+  return to;
+#endif
+}
 
 // The nearest integer, halves to even. This is std::nearbyint in the default
 // rounding mode; std::rint gives the very same value (it only also raises

@@ -1,12 +1,12 @@
-#include <bit>
 #include <cstdint>
 
+#include "display/numbers.h"
 #include "display/services.h"
 
 namespace vs {
 
 void reseedRandom(Machine& m, double x) {
-  const auto bits = std::bit_cast<uint64_t>(x);
+  const auto bits = bitCast<uint64_t>(x);
   const auto mixed = static_cast<uint32_t>(((bits >> 48) ^ (bits >> 32)) & 0xFFFFu);
   m.randomSeed = (m.randomSeed & 0xFFu) | (mixed << 8);
 }

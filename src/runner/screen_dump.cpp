@@ -1,11 +1,14 @@
 #include "runner/screen_dump.h"
 
+#if !VS_OWN_PNG_ENCODER
 #include <png.h>
+#endif
 
 #include <cstdio>
 
 #include "display/code_page.h"
 #include "display/text.h"
+#include "runner/png_encoder.h"
 
 namespace vs {
 
@@ -32,6 +35,9 @@ void renderIndexed(const DisplayState& d, IndexedImage& out) {
 }
 
 bool writeIndexedPng(const std::string& path, const IndexedImage& image, std::string& error) {
+#if VS_OWN_PNG_ENCODER
+  return writeEncodedPng(path, image, error);
+#else
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) {
     error = "cannot write " + path;
@@ -67,6 +73,7 @@ bool writeIndexedPng(const std::string& path, const IndexedImage& image, std::st
   const bool ok = std::fclose(f) == 0;
   if (!ok) error = "cannot write " + path;
   return ok;
+#endif
 }
 
 std::string textScreen(const DisplayState& d) {

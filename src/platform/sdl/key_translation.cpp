@@ -2,47 +2,57 @@
 
 namespace vs {
 
-std::optional<KeyEntry> fixedKeyEntry(SDL_Keycode key, uint16_t modifiers) {
+namespace {
+
+std::optional<FixedKey> fixedKeyOf(SDL_Keycode key) {
   switch (key) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-      return KeyEntry{13, 0};
+      return FixedKey::enter;
     case SDLK_ESCAPE:
-      return KeyEntry{27, 0};
+      return FixedKey::escape;
     case SDLK_SPACE:
-      return KeyEntry{32, 0};
+      return FixedKey::space;
     case SDLK_BACKSPACE:
-      return KeyEntry{8, 0};
+      return FixedKey::backspace;
     case SDLK_TAB:
-      return KeyEntry{9, 0};
+      return FixedKey::tab;
     case SDLK_UP:
-      return scanKey(scan::kUp);
+      return FixedKey::up;
     case SDLK_DOWN:
-      return scanKey(scan::kDown);
+      return FixedKey::down;
     case SDLK_LEFT:
-      return scanKey(scan::kLeft);
+      return FixedKey::left;
     case SDLK_RIGHT:
-      return scanKey(scan::kRight);
+      return FixedKey::right;
     case SDLK_HOME:
-      return scanKey(scan::kHome);
+      return FixedKey::home;
     case SDLK_END:
-      return scanKey(scan::kEnd);
+      return FixedKey::end;
     case SDLK_PAGEUP:
-      return scanKey(scan::kPageUp);
+      return FixedKey::pageUp;
     case SDLK_PAGEDOWN:
-      return scanKey(scan::kPageDown);
+      return FixedKey::pageDown;
     case SDLK_INSERT:
-      return scanKey(scan::kInsert);
+      return FixedKey::insert;
     case SDLK_DELETE:
-      return scanKey(scan::kDelete);
+      return FixedKey::del;
     case SDLK_F12:
-      return scanKey(0x86);
+      return FixedKey::f12;
     default:
       break;
   }
-  if (key >= SDLK_F1 && key <= SDLK_F10) return scanKey(scan::kF1 + (key - SDLK_F1));
+  if (key >= SDLK_F1 && key <= SDLK_F10)
+    return static_cast<FixedKey>(static_cast<int>(FixedKey::f1) + (key - SDLK_F1));
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<KeyEntry> fixedKeyEntry(SDL_Keycode key, uint16_t modifiers) {
+  if (const auto fixed = fixedKeyOf(key)) return entryOf(*fixed);
   if ((modifiers & KMOD_CTRL) != 0 && key >= SDLK_a && key <= SDLK_z) {
-    return KeyEntry{static_cast<char>(key - SDLK_a + 1), 0};
+    return controlEntry(static_cast<char>(key));
   }
   return std::nullopt;
 }

@@ -2,6 +2,45 @@
 
 namespace vs {
 
+KeyEntry entryOf(FixedKey key) {
+  switch (key) {
+    case FixedKey::enter:
+      return KeyEntry{13, 0};
+    case FixedKey::escape:
+      return KeyEntry{27, 0};
+    case FixedKey::space:
+      return KeyEntry{32, 0};
+    case FixedKey::backspace:
+      return KeyEntry{8, 0};
+    case FixedKey::tab:
+      return KeyEntry{9, 0};
+    case FixedKey::up:
+      return scanKey(scan::kUp);
+    case FixedKey::down:
+      return scanKey(scan::kDown);
+    case FixedKey::left:
+      return scanKey(scan::kLeft);
+    case FixedKey::right:
+      return scanKey(scan::kRight);
+    case FixedKey::home:
+      return scanKey(scan::kHome);
+    case FixedKey::end:
+      return scanKey(scan::kEnd);
+    case FixedKey::pageUp:
+      return scanKey(scan::kPageUp);
+    case FixedKey::pageDown:
+      return scanKey(scan::kPageDown);
+    case FixedKey::insert:
+      return scanKey(scan::kInsert);
+    case FixedKey::del:
+      return scanKey(scan::kDelete);
+    case FixedKey::f12:
+      return scanKey(0x86);
+    default:
+      return scanKey(scan::kF1 + (static_cast<int>(key) - static_cast<int>(FixedKey::f1)));
+  }
+}
+
 uint32_t nextCodePoint(const char*& p) {
   const auto lead = static_cast<uint8_t>(*p++);
   int extra = 0;

@@ -14,6 +14,20 @@ inline KeyEntry scanKey(int scan) {
   return KeyEntry{0, static_cast<char>(scan)};
 }
 
+// The keys whose entry is fixed, whatever text they type: Enter, Esc, Space,
+// Backspace and Tab by their codes, the keys without a character as code 0
+// and their scan code. Each platform maps its own key names onto these.
+enum class FixedKey {
+  enter, escape, space, backspace, tab,
+  up, down, left, right, home, end, pageUp, pageDown, insert, del,
+  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f12,
+};
+KeyEntry entryOf(FixedKey key);
+// Ctrl with a letter (a..z): its control code.
+inline KeyEntry controlEntry(char letter) {
+  return KeyEntry{static_cast<char>(letter - 'a' + 1), 0};
+}
+
 // Calls `each` with the entry of every character of UTF-8 `text` that code
 // page 437 has (others, and control characters, are left out).
 template <typename F>

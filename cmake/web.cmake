@@ -1,0 +1,92 @@
+# The web build, configured through emcmake: the core compiled to
+# WebAssembly, the game's page, the runner for node and for the browser, and
+# the core's test programs run under node. SDL, libpng and zlib are not used
+# here; the glyphs and the title picture come from the native build's own
+# generators, so VS_NATIVE_BUILD_DIR names a native build folder (built).
+set(VS_NATIVE_BUILD_DIR "" CACHE PATH "Native build folder holding glyph_gen and vskim-picture")
+if(NOT VS_NATIVE_BUILD_DIR OR NOT EXISTS "${VS_NATIVE_BUILD_DIR}/glyph_gen")
+  message(FATAL_ERROR "The web build needs -DVS_NATIVE_BUILD_DIR=<a built native build folder> "
+                      "(scripts/build-web.sh builds both)")
+endif()
+set(VS_FONT_DIR "/usr/share/consolefonts" CACHE PATH "Folder holding the PSF console fonts")
+
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -fexceptions)
+if(VS_WARNINGS_AS_ERRORS)
+  add_compile_options(-Werror)
+endif()
+# The core ends the program by unwinding, so every link keeps exceptions.
+add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
+# The title picture is drawn in code; the game's link keeps its size down.
+set(VS_WEB_SIZE_FLAGS -Os)
+
+set(VS_GLYPHS_CPP "${CMAKE_CURRENT_BINARY_DIR}/generated/glyphs.cpp")
+add_custom_command(
+  OUTPUT "${VS_GLYPHS_CPP}"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/generated"
+  COMMAND "${VS_NATIVE_BUILD_DIR}/glyph_gen" "${VS_FONT_DIR}/default8x16.psf.gz"
+          "${VS_FONT_DIR}/iso01a-8x8.psf.gz" "${VS_GLYPHS_CPP}"
+  DEPENDS "${VS_NATIVE_BUILD_DIR}/glyph_gen"
+  COMMENT "Converting the VGA glyphs (native converter)")
+
+# The core, as in the native build, with its own PNG encoder in place of libpng.
+file(GLOB_RECURSE VS_CORE_SOURCES CONFIGURE_DEPENDS
+  src/display/*.cpp src/frame/*.cpp src/play/*.cpp src/sequences/*.cpp
+  src/platform/headless/*.cpp src/platform/shared/*.cpp src/runner/*.cpp)
+add_library(voidskimmer_core STATIC ${VS_CORE_SOURCES} "${VS_GLYPHS_CPP}")
+target_include_directories(voidskimmer_core PUBLIC src)
+target_compile_definitions(voidskimmer_core PUBLIC VS_OWN_PNG_ENCODER=1)
+target_compile_options(voidskimmer_core PRIVATE ${VS_WEB_SIZE_FLAGS})
+
+add_library(vskim_title_art STATIC tools/title_art.cpp)
+target_include_directories(vskim_title_art PUBLIC tools)
+target_link_libraries(vskim_title_art PUBLIC voidskimmer_core)
+
+# The title picture, drawn by the native picture tool.
+add_custom_command(
+  OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/site/vskim.vsk"
+  COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/site"
+  COMMAND "${VS_NATIVE_BUILD_DIR}/vskim-picture" draw "${CMAKE_CURRENT_BINARY_DIR}/site/vskim.vsk"
+  DEPENDS "${VS_NATIVE_BUILD_DIR}/vskim-picture"
+  COMMENT "Drawing the title picture (native picture tool)")
+add_custom_target(title_picture ALL DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/site/vskim.vsk")
+
+# Programs run under node: the files of the machine through node's own, the
+# module compiled at once (there is nothing to fetch), the exit status kept.
+set(VS_NODE_LINK -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1)
+
+# The runner under node: the same arguments as the native one.
+add_executable(voidskimmer-replay src/entries/replay_main.cpp)
+target_link_libraries(voidskimmer-replay PRIVATE voidskimmer_core)
+target_link_options(voidskimmer-replay PRIVATE -O2 ${VS_NODE_LINK})
+
+# The runner in the browser, for the cross-build tests: a module whose files
+# live in memory, started by the test's page with the same arguments.
+add_executable(voidskimmer-replay-browser src/entries/replay_main.cpp)
+target_link_libraries(voidskimmer-replay-browser PRIVATE voidskimmer_core)
+target_link_options(voidskimmer-replay-browser PRIVATE -O2 -sENVIRONMENT=web -sMODULARIZE=1
+  -sEXPORT_NAME=createReplay -sINVOKE_RUN=0 -sEXIT_RUNTIME=1
+  "-sEXPORTED_RUNTIME_METHODS=['FS','callMain']")
+
+# The game's page.
+add_subdirectory(src/platform/web)
+
+# The core's test programs that need neither the window nor libpng.
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest "${CMAKE_CURRENT_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+enable_testing()
+foreach(name display services play sequences)
+  file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp")
+  # The picture tool's test runs the native tool and reads PNG files.
+  list(FILTER sources EXCLUDE REGEX "picture_tool_test\\.cpp$")
+  add_executable(test_${name} ${sources})
+  target_include_directories(test_${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  target_link_libraries(test_${name} PRIVATE voidskimmer_core vskim_title_art GTest::gtest GTest::gtest_main)
+  target_compile_definitions(test_${name} PRIVATE
+    VS_TITLE_PICTURE="${CMAKE_CURRENT_BINARY_DIR}/site/vskim.vsk"
+    VS_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  target_link_options(test_${name} PRIVATE -O2 ${VS_NODE_LINK})
+  add_dependencies(test_${name} title_picture)
+  add_test(NAME web.${name} COMMAND node "$<TARGET_FILE:test_${name}>")
+endforeach()

@@ -1,0 +1,45 @@
+// The game in the browser's page. The page starts it at the player's first
+// key or click; the page's script is told of the title's phases, the key
+// waits, the doors, play and the end, which it shows and the tests read.
+#include <cstring>
+
+#include "frame/context.h"
+#include "frame/procedures.h"
+#include "platform/web/web_platform.h"
+
+namespace {
+
+class PageReports : public vs::GameObserver {
+ public:
+  explicit PageReports(vs::WebPlatform& p) : platform_(p) {}
+  void titlePhaseBegins(const vs::Context&, const char* phase) override {
+    report("title", phase);
+  }
+  void keyWaitBegins(const vs::Machine&) override { report("waitKey", ""); }
+  void doorsFrameEnds(const vs::Context&, const char* mode, int16_t, int16_t) override {
+    if (std::strcmp(mode, lastDoors_) != 0) report("doors", mode);
+    lastDoors_ = mode;
+  }
+  void frameEnds(const vs::Context&, int16_t, int16_t) override {
+    if (!playing_) report("play", "");
+    playing_ = true;
+  }
+  void report(const char* what, const char* detail) { platform_.report(what, detail); }
+
+ private:
+  vs::WebPlatform& platform_;
+  const char* lastDoors_ = "";
+  bool playing_ = false;
+};
+
+}  // namespace
+
+int main() {
+  vs::WebPlatform platform;
+  PageReports reports(platform);
+  vs::Context ctx(platform, &reports);
+  const int status = vs::runProgram(ctx);
+  platform.stopTones();
+  platform.reportEnd(ctx.endScreen, status);
+  return status;
+}

@@ -1,0 +1,216 @@
+#include "platform/web/web_platform.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "display/keyboard.h"
+#include "platform/shared/key_text.h"
+#include "platform/shared/picture.h"
+
+// The page's side, in page.js: the global VsPage.
+EM_ASYNC_JS(void, vs_page_idle, (double ms), { await VsPage.idle(ms); });
+EM_JS(int, vs_page_next_event, (vs::PageEvent * out), {
+  const e = VsPage.nextEvent();
+  if (!e) return 0;
+  HEAP32[(out >> 2) + 0] = e.type;
+  HEAP32[(out >> 2) + 1] = e.key;
+  HEAP32[(out >> 2) + 2] = e.ctrl ? 1 : 0;
+  HEAP32[(out >> 2) + 3] = e.repeat ? 1 : 0;
+  stringToUTF8(e.name || "", out + 16, 24);
+  return 1;
+});
+EM_JS(int, vs_page_canvas_width, (), { return VsPage.canvasWidth(); });
+EM_JS(int, vs_page_canvas_height, (), { return VsPage.canvasHeight(); });
+EM_JS(void, vs_page_present,
+      (const uint8_t* rgba, int width, int height, int x, int y, int w, int h, int stageWidth,
+       int stageHeight),
+      {
+        VsPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, x, y, w,
+                       h, stageWidth, stageHeight);
+      });
+EM_JS(void, vs_page_clock_starts, (double cycles), { VsPage.clockStarts(cycles); });
+EM_JS(void, vs_page_tone, (int frequency, double start, double end),
+      { VsPage.tone(frequency, start, end); });
+EM_JS(void, vs_page_stop_tones, (), { VsPage.stopTones(); });
+EM_JS(void, vs_page_reports, (const char* what, const char* detail, double tick, double number),
+      { VsPage.reports(UTF8ToString(what), UTF8ToString(detail), tick, number); });
+
+namespace vs {
+
+static_assert(offsetof(PageEvent, name) == 16);
+
+namespace {
+
+// A wait this short never presents: it is one tone waiting for the one
+// before, which must follow without a gap.
+constexpr int64_t kTooShortToPresent = 4'000'000;  // ns
+// The longest single idle; the loop goes round and idles again.
+constexpr int64_t kLongestIdle = 10 * kNanosPerSecond;
+
+// The browser's names (KeyboardEvent.key) of the keys whose entry is fixed.
+std::optional<FixedKey> fixedKeyNamed(std::string_view name) {
+  struct Named {
+    std::string_view name;
+    FixedKey key;
+  };
+  static constexpr Named kNames[] = {
+      {"Enter", FixedKey::enter},         {"Escape", FixedKey::escape},
+      {" ", FixedKey::space},             {"Backspace", FixedKey::backspace},
+      {"Tab", FixedKey::tab},             {"ArrowUp", FixedKey::up},
+      {"ArrowDown", FixedKey::down},      {"ArrowLeft", FixedKey::left},
+      {"ArrowRight", FixedKey::right},    {"Home", FixedKey::home},
+      {"End", FixedKey::end},             {"PageUp", FixedKey::pageUp},
+      {"PageDown", FixedKey::pageDown},   {"Insert", FixedKey::insert},
+      {"Delete", FixedKey::del},          {"F12", FixedKey::f12},
+  };
+  for (const Named& n : kNames) {
+    if (n.name == name) return n.key;
+  }
+  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
+    int f = 0;
+    for (char c : name.substr(1)) {
+      if (c < '0' || c > '9') return std::nullopt;
+      f = f * 10 + (c - '0');
+    }
+    if (f >= 1 && f <= 10) return static_cast<FixedKey>(static_cast<int>(FixedKey::f1) + f - 1);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void WebPlatform::report(const char* what, const char* detail) {
+  vs_page_reports(what, detail, static_cast<double>(tick()), 0);
+}
+
+void WebPlatform::reportEnd(const char* screen, int status) {
+  vs_page_reports("end", screen, static_cast<double>(tick()), status);
+}
+
+void WebPlatform::attach(const DisplayState& display, KeyQueue& keys) {
+  display_ = &display;
+  keys_ = &keys;
+  vs_page_clock_starts(static_cast<double>(clock_.now()));
+  vs_page_reports("start", "", static_cast<double>(startTick_), 0);
+}
+
+void WebPlatform::queueTone(int frequency, int64_t start, int64_t end) {
+  vs_page_tone(frequency, static_cast<double>(start), static_cast<double>(end));
+}
+
+void WebPlatform::stopTones() {
+  vs_page_stop_tones();
+}
+
+void WebPlatform::present() {
+  const PictureSize size = pictureSize(*display_);
+  if (size.width <= 0 || size.height <= 0) return;
+  picture_.resize(static_cast<size_t>(size.width) * static_cast<size_t>(size.height));
+  renderPicture(*display_, picture_.data());
+  // 0xAARRGGBB words to the canvas's bytes R, G, B, A.
+  for (uint32_t& p : picture_) {
+    p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+  }
+  const PictureLayout l = layoutPicture(vs_page_canvas_width(), vs_page_canvas_height(), size);
+  vs_page_present(reinterpret_cast<const uint8_t*>(picture_.data()), size.width, size.height, l.x,
+                  l.y, l.width, l.height, l.stageWidth, l.stageHeight);
+
+  const DisplayState& d = *display_;
+  shownMode_ = d.mode;
+  shownPalette_ = d.palette;
+  if (d.mode == 0) {
+    shownText_.assign(d.textGrid.begin(), d.textGrid.end());
+  } else {
+    shownPixels_.assign(d.frameBuffer.begin(),
+                        d.frameBuffer.begin() + static_cast<std::ptrdiff_t>(d.width * d.height));
+  }
+  stale_ = false;
+}
+
+void WebPlatform::presentIfChanged(int64_t until) {
+  if (display_ == nullptr) return;
+  const DisplayState& d = *display_;
+  bool changed = stale_ || d.mode != shownMode_ || d.palette != shownPalette_;
+  if (!changed && d.mode == 0) {
+    changed = std::memcmp(d.textGrid.data(), shownText_.data(), sizeof(d.textGrid)) != 0;
+  } else if (!changed) {
+    changed = std::memcmp(d.frameBuffer.data(), shownPixels_.data(), shownPixels_.size()) != 0;
+  }
+  if (!changed) return;
+  if (until != kForever && clock_.nanosNow() + kTooShortToPresent > nanosAtCycles(until)) return;
+  present();
+}
+
+void WebPlatform::handleKeyDown(const PageEvent& e) {
+  // The page makes its own repeats; the browser's are ignored.
+  if (e.repeat != 0 || keys_ == nullptr) return;
+  const std::string_view name(e.name);
+  std::optional<KeyEntry> entry;
+  if (const auto fixed = fixedKeyNamed(name)) {
+    entry = entryOf(*fixed);
+  } else if (e.ctrl != 0 && name.size() == 1 && ((name[0] >= 'a' && name[0] <= 'z') ||
+                                                  (name[0] >= 'A' && name[0] <= 'Z'))) {
+    entry = controlEntry(static_cast<char>(name[0] | 0x20));
+  } else if (e.ctrl == 0 && e.name[0] != '\0') {
+    // A key that types one character enters it; names of other keys
+    // ("Shift", "Dead", "CapsLock", ...) are longer than one character.
+    const char* p = e.name;
+    nextCodePoint(p);
+    if (*p == '\0') forEachTextEntry(e.name, [&](KeyEntry k) { entry = k; });
+  }
+  if (!entry) return;
+  repeater_.releaseAll();  // the key pressed last is the one that repeats
+  keys_->press(*entry);
+  report("key", e.name);
+  repeater_.press(e.key, *entry, clock_.nanosNow());
+}
+
+void WebPlatform::handle(const PageEvent& e) {
+  switch (e.type) {
+    case PageEvent::keyDown:
+      handleKeyDown(e);
+      break;
+    case PageEvent::keyUp:
+      repeater_.release(e.key);
+      break;
+    case PageEvent::blur:
+      repeater_.releaseAll();
+      break;
+    case PageEvent::redraw:
+      stale_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void WebPlatform::pollEvents() {
+  PageEvent e;
+  while (vs_page_next_event(&e) != 0) handle(e);
+  if (keys_ != nullptr) {
+    repeater_.emitDue(clock_.nanosNow(), [this](KeyEntry k) {
+      keys_->press(k);
+      report("repeat", "");
+    });
+  }
+}
+
+void WebPlatform::wait(int64_t until, bool wakeOnKeyPress) {
+  const uint64_t pressesBefore = keys_ != nullptr ? keys_->presses() : 0;
+  for (;;) {
+    presentIfChanged(until);
+    pollEvents();
+    if (wakeOnKeyPress && keys_ != nullptr && keys_->presses() != pressesBefore) return;
+    if (now() >= until) return;
+    const int64_t t = clock_.nanosNow();
+    int64_t deadline = t + kLongestIdle;
+    if (until != kForever) deadline = std::min(deadline, nanosAtCycles(until));
+    if (const auto repeat = repeater_.nextDue()) deadline = std::min(deadline, *repeat);
+    vs_page_idle(static_cast<double>(std::max<int64_t>(deadline - t, 0)) / 1e6);
+  }
+}
+
+}  // namespace vs

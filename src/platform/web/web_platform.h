@@ -1,0 +1,74 @@
+// The platform of the browser's page: the picture in a canvas, keys from the
+// page's keyboard events, tones through Web Audio, and waits that hand the
+// page back to the browser (through Asyncify) until their deadline or the
+// next event. The page's script (page.js) owns the canvas, the events and
+// the sound; this side decides what to draw, when, and what a key enters.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "display/display_state.h"
+#include "display/platform.h"
+#include "platform/shared/game_clock.h"
+#include "platform/shared/key_repeat.h"
+
+namespace vs {
+
+class KeyQueue;
+
+// One event of the page, as page.js hands it over.
+struct PageEvent {
+  enum Type : int32_t { none = 0, keyDown = 1, keyUp = 2, blur = 3, redraw = 4 };
+  int32_t type = none;
+  int32_t key = 0;        // a number for the physical key (its `code`)
+  int32_t ctrl = 0;       // Ctrl (or Meta) held
+  int32_t repeat = 0;     // the browser's own repeat
+  char name[24] = {};     // the key's `key` name: a character (UTF-8) or a name like "ArrowUp"
+};
+
+class WebPlatform : public Platform {
+ public:
+  // The game's clock starts now, at the page's time of day.
+  WebPlatform() = default;
+
+  void attach(const DisplayState& display, KeyQueue& keys) override;
+  int64_t now() override { return clock_.now(); }
+  void wait(int64_t until, bool wakeOnKeyPress) override;
+  void pollEvents() override;
+  void queueTone(int frequency, int64_t start, int64_t end) override;
+  void stopTones() override;
+
+  // Tells the page of an event of the run, with the tick it happens in:
+  // the title's phases, key waits, the doors, play; keys entered.
+  void report(const char* what, const char* detail);
+  void reportEnd(const char* screen, int status);
+
+  // Ticks since the clock tick the run started in.
+  int64_t tick() { return now() / kCyclesPerTick - startTick_; }
+  int64_t startTickOfDay() const { return startTick_; }
+
+ private:
+  void handle(const PageEvent& e);
+  void handleKeyDown(const PageEvent& e);
+  void presentIfChanged(int64_t until);
+  void present();
+
+  GameClock clock_;
+  int64_t startTick_ = clock_.now() / kCyclesPerTick;
+  const DisplayState* display_ = nullptr;
+  KeyQueue* keys_ = nullptr;
+  KeyRepeater repeater_;
+
+  // What the canvas shows.
+  bool stale_ = true;
+  int shownMode_ = -1;
+  std::array<Rgb6, 256> shownPalette_{};
+  std::vector<uint8_t> shownPixels_;
+  std::vector<TextCell> shownText_;
+  std::vector<uint32_t> picture_;
+};
+
+}  // namespace vs

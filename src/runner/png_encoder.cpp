@@ -1,0 +1,175 @@
+#include "runner/png_encoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace vs {
+
+namespace {
+
+constexpr std::array<uint32_t, 256> kCrcTable = [] {
+  std::array<uint32_t, 256> t{};
+  for (uint32_t n = 0; n < 256; ++n) {
+    uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    t[n] = c;
+  }
+  return t;
+}();
+
+// Deflate's bit order: values least significant bit first, Huffman codes
+// most significant bit first.
+class BitWriter {
+ public:
+  explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+  void bits(uint32_t value, int count) {
+    acc_ |= value << used_;
+    used_ += count;
+    while (used_ >= 8) {
+      out_.push_back(static_cast<uint8_t>(acc_));
+      acc_ >>= 8;
+      used_ -= 8;
+    }
+  }
+  void code(uint32_t code, int length) {
+    uint32_t reversed = 0;
+    for (int i = 0; i < length; ++i) reversed |= ((code >> i) & 1) << (length - 1 - i);
+    bits(reversed, length);
+  }
+  // A symbol of the fixed literal/length code.
+  void symbol(int s) {
+    if (s < 144) {
+      code(0x30 + s, 8);
+    } else if (s < 256) {
+      code(0x190 + (s - 144), 9);
+    } else if (s < 280) {
+      code(s - 256, 7);
+    } else {
+      code(0xC0 + (s - 280), 8);
+    }
+  }
+  void flush() {
+    if (used_ > 0) out_.push_back(static_cast<uint8_t>(acc_));
+    acc_ = 0;
+    used_ = 0;
+  }
+
+ private:
+  std::vector<uint8_t>& out_;
+  uint32_t acc_ = 0;
+  int used_ = 0;
+};
+
+// A match of `length` (3..258) bytes at distance 1.
+void writeRepeat(BitWriter& w, int length) {
+  static constexpr std::array<int, 29> kBase{3,  4,  5,  6,  7,  8,  9,  10, 11,  13,
+                                             15, 17, 19, 23, 27, 31, 35, 43, 51,  59,
+                                             67, 83, 99, 115, 131, 163, 195, 227, 258};
+  static constexpr std::array<int, 29> kExtra{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                              2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+  size_t i = kBase.size() - 1;
+  while (kBase[i] > length) --i;
+  w.symbol(257 + static_cast<int>(i));
+  w.bits(static_cast<uint32_t>(length - kBase[i]), kExtra[i]);
+  w.code(0, 5);  // distance code 0: one byte back
+}
+
+void putBig32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+void putChunk(std::vector<uint8_t>& out, const char (&type)[5], std::span<const uint8_t> data) {
+  putBig32(out, static_cast<uint32_t>(data.size()));
+  const size_t typeAt = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  putBig32(out, crc32Of(std::span(out).subspan(typeAt)));
+}
+
+}  // namespace
+
+uint32_t crc32Of(std::span<const uint8_t> bytes, uint32_t crc) {
+  crc = ~crc;
+  for (uint8_t b : bytes) crc = kCrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+uint32_t adler32Of(std::span<const uint8_t> bytes, uint32_t adler) {
+  constexpr uint32_t kBase = 65521;
+  uint32_t a = adler & 0xFFFF, b = adler >> 16;
+  // 5552 bytes is the most that cannot overflow 32 bits between reductions.
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t end = std::min(bytes.size(), i + 5552);
+    for (; i < end; ++i) {
+      a += bytes[i];
+      b += a;
+    }
+    a %= kBase;
+    b %= kBase;
+  }
+  return (b << 16) | a;
+}
+
+std::vector<uint8_t> deflateRuns(std::span<const uint8_t> raw) {
+  std::vector<uint8_t> out{0x78, 0x01};
+  BitWriter w(out);
+  w.bits(1, 1);  // the last block
+  w.bits(1, 2);  // of the fixed codes
+  for (size_t i = 0; i < raw.size();) {
+    const uint8_t b = raw[i];
+    w.symbol(b);
+    size_t run = 0;
+    while (i + 1 + run < raw.size() && raw[i + 1 + run] == b) ++run;
+    i += 1 + run;
+    while (run >= 3) {
+      const size_t n = std::min<size_t>(run, 258);
+      writeRepeat(w, static_cast<int>(n));
+      run -= n;
+    }
+    for (; run > 0; --run) w.symbol(b);
+  }
+  w.symbol(256);  // end of block
+  w.flush();
+  putBig32(out, adler32Of(raw));
+  return out;
+}
+
+std::vector<uint8_t> encodeIndexedPng(const IndexedImage& image) {
+  const auto width = static_cast<size_t>(image.width);
+  const auto height = static_cast<size_t>(image.height);
+  // Each row: filter type 0 (none), then the colour indices.
+  std::vector<uint8_t> raw;
+  raw.reserve(height * (width + 1));
+  for (size_t y = 0; y < height; ++y) {
+    raw.push_back(0);
+    const uint8_t* row = image.pixels.data() + y * width;
+    raw.insert(raw.end(), row, row + width);
+  }
+
+  std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  putBig32(header, static_cast<uint32_t>(image.width));
+  putBig32(header, static_cast<uint32_t>(image.height));
+  header.insert(header.end(), {8, 3, 0, 0, 0});  // 8 bits, palette, deflate, filters, no interlace
+  putChunk(out, "IHDR", header);
+  putChunk(out, "PLTE", image.palette);
+  putChunk(out, "IDAT", deflateRuns(raw));
+  putChunk(out, "IEND", {});
+  return out;
+}
+
+bool writeEncodedPng(const std::string& path, const IndexedImage& image, std::string& error) {
+  const std::vector<uint8_t> bytes = encodeIndexedPng(image);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    error = "cannot write " + path;
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const bool ok = std::fclose(f) == 0 && written;
+  if (!ok) error = "cannot write " + path;
+  return ok;
+}
+
+}  // namespace vs

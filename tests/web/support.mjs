@@ -1,0 +1,126 @@
+// What the web tests share: skipping with a reason, the build's folders, a
+// static file server on the loopback address, the browser, and PNG files.
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { createRequire } from 'node:module';
+
+// ctest counts a test that exits with this status as skipped.
+export const kSkipped = 77;
+
+export function skip(reason) {
+  console.log(`SKIPPED: ${reason}`);
+  process.exit(kSkipped);
+}
+
+export function fail(message) {
+  console.error(`FAILED: ${message}`);
+  process.exitCode = 1;
+}
+
+// The named arguments of a test: --name value.
+export function argumentsOf(argv) {
+  const args = {};
+  for (let i = 2; i + 1 < argv.length; i += 2) args[argv[i].replace(/^--/, '')] = argv[i + 1];
+  return args;
+}
+
+export function requireFile(file, what) {
+  if (!fs.existsSync(file)) skip(`${what} is not built (${path.basename(file)}; scripts/build-web.sh builds it)`);
+}
+
+// Serves a folder's files on 127.0.0.1 at a free port.
+export async function serve(folder) {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = path.join(folder, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(folder) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
+}
+
+// Chromium through playwright-core from the build tree, or a skip saying
+// what is missing.
+export async function launchChromium(modules) {
+  const executable = process.env.VS_CHROMIUM || '/usr/bin/chromium';
+  if (!fs.existsSync(executable)) skip(`no Chromium at ${executable} (the Debian package chromium)`);
+  let playwright;
+  try {
+    playwright = createRequire(path.join(modules, 'x.js'))('playwright-core');
+  } catch {
+    skip(`playwright-core is not installed in ${modules} (scripts/setup-web-tests.sh installs it)`);
+  }
+  return playwright.chromium.launch({
+    executablePath: executable,
+    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
+  });
+}
+
+// An 8-bit PNG (grey, RGB, palette, grey and alpha, RGBA; no interlace) as
+// its size, channels, palette and unfiltered pixel bytes.
+export function readPng(bytes) {
+  if (bytes.readUInt32BE(0) !== 0x89504e47) throw new Error('not a PNG');
+  let at = 8;
+  let header = null, palette = null;
+  const data = [];
+  while (at < bytes.length) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') header = body;
+    else if (type === 'PLTE') palette = Buffer.from(body);
+    else if (type === 'IDAT') data.push(body);
+    at += 12 + length;
+  }
+  const width = header.readUInt32BE(0), height = header.readUInt32BE(4);
+  const depth = header[8], colour = header[9], interlace = header[12];
+  if (depth !== 8 || interlace !== 0) throw new Error(`unsupported PNG: depth ${depth}, interlace ${interlace}`);
+  const channels = { 0: 1, 2: 3, 3: 1, 4: 2, 6: 4 }[colour];
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    const out = pixels.subarray(y * stride, (y + 1) * stride);
+    const up = y > 0 ? pixels.subarray((y - 1) * stride, y * stride) : Buffer.alloc(stride);
+    for (let i = 0; i < stride; i++) {
+      const a = i >= channels ? out[i - channels] : 0;
+      const b = up[i];
+      const c = i >= channels ? up[i - channels] : 0;
+      let v = line[i];
+      if (filter === 1) v += a;
+      else if (filter === 2) v += b;
+      else if (filter === 3) v += (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      } else if (filter !== 0) throw new Error(`bad filter ${filter}`);
+      out[i] = v & 255;
+    }
+  }
+  return { width, height, channels, colour, palette, pixels };
+}
+
+// A PNG's pixels as RGB bytes (through its palette when it has one).
+export function rgbOf(png) {
+  const n = png.width * png.height;
+  const rgb = Buffer.alloc(n * 3);
+  for (let i = 0; i < n; i++) {
+    if (png.colour === 3) {
+      png.palette.copy(rgb, i * 3, png.pixels[i] * 3, png.pixels[i] * 3 + 3);
+    } else {
+      for (let k = 0; k < 3; k++) rgb[i * 3 + k] = png.pixels[i * png.channels + (png.channels >= 3 ? k : 0)];
+    }
+  }
+  return rgb;
+}
