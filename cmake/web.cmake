@@ -29,9 +29,7 @@ add_custom_command(
   COMMENT "Converting the VGA glyphs (native converter)")
 
 # The core, as in the native build, with its own PNG encoder in place of libpng.
-file(GLOB_RECURSE VS_CORE_SOURCES CONFIGURE_DEPENDS
-  src/display/*.cpp src/frame/*.cpp src/play/*.cpp src/sequences/*.cpp
-  src/platform/headless/*.cpp src/platform/shared/*.cpp src/runner/*.cpp)
+include(cmake/core_sources.cmake)
 add_library(voidskimmer_core STATIC ${VS_CORE_SOURCES} "${VS_GLYPHS_CPP}")
 target_include_directories(voidskimmer_core PUBLIC src)
 target_compile_definitions(voidskimmer_core PUBLIC VS_OWN_PNG_ENCODER=1)

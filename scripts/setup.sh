@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs when they are missing, then
 # configures and builds it (CMake, Release) in build/ (or $VS_BUILD_DIR).
+# With --web (as ./test.sh runs it) it also sets up the browser's version
+# and its tests: Debian's emscripten and chromium, the web build in
+# build/web/ (scripts/build-web.sh) and playwright-core from npm in
+# build/web-test-tools/ (nothing global). What of that cannot be installed is
+# said in one line, and the web tests that need it skip, each saying why.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -12,20 +17,46 @@ packages=(
   xvfb xdotool x11-utils imagemagick sox libxfixes-dev openbox
   clang libclang-rt-14-dev
 )
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if ((${#missing[@]})); then
+# Installs those of the given packages that are missing.
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  ((${#missing[@]})) || return 0
   echo "Installing: ${missing[*]}"
-  sudo=()
+  local sudo=()
   if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-fi
+  "${sudo[@]}" apt-get update -qq &&
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+}
+install_missing "${packages[@]}"
 
 build_dir="${VS_BUILD_DIR:-build}"
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release ${VS_CMAKE_ARGS:-}
 cmake --build "$build_dir" -j "$(nproc)"
+
+[ "${1:-}" = "--web" ] || exit 0
+
+if ! install_missing emscripten chromium > "$build_dir/web-setup.log" 2>&1; then
+  echo "setup: could not install emscripten or chromium (see $build_dir/web-setup.log); the web tests that need them will skip"
+fi
+if command -v emcmake > /dev/null; then
+  scripts/build-web.sh > "$build_dir/web-build.log" 2>&1 || {
+    tail -30 "$build_dir/web-build.log"
+    echo "setup: the web build failed (the whole log: $build_dir/web-build.log)" >&2
+    exit 1
+  }
+  echo "Built the browser's version in $build_dir/web"
+fi
+tools="$build_dir/web-test-tools"
+if [ ! -f "$tools/node_modules/playwright-core/package.json" ]; then
+  if ! command -v npm > /dev/null; then
+    echo "setup: npm is not installed, so neither is playwright-core; the browser tests will skip"
+  elif ! { mkdir -p "$tools" && npm install --prefix "$tools" --no-audit --no-fund --no-save \
+    playwright-core@1 > "$build_dir/web-npm.log" 2>&1; }; then
+    echo "setup: could not install playwright-core from npm (see $build_dir/web-npm.log); the browser tests will skip"
+  fi
+fi

@@ -19,9 +19,8 @@ using Real = long double;
 // The bits of a value as another type of the same size: std::bit_cast, or
 // the same copy where the standard library has none yet.
 template <typename To, typename From>
-  requires(sizeof(To) == sizeof(From) && std::is_trivially_copyable_v<To> &&
-           std::is_trivially_copyable_v<From>)
-inline To bitCast(const From& from) {
+requires(sizeof(To) == sizeof(From) && std::is_trivially_copyable_v<To> &&
+         std::is_trivially_copyable_v<From>) inline To bitCast(const From& from) {
 #if defined(__cpp_lib_bit_cast)
   return std::bit_cast<To>(from);
 #else

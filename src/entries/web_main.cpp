@@ -12,9 +12,7 @@ namespace {
 class PageReports : public vs::GameObserver {
  public:
   explicit PageReports(vs::WebPlatform& p) : platform_(p) {}
-  void titlePhaseBegins(const vs::Context&, const char* phase) override {
-    report("title", phase);
-  }
+  void titlePhaseBegins(const vs::Context&, const char* phase) override { report("title", phase); }
   void keyWaitBegins(const vs::Machine&) override { report("waitKey", ""); }
   void doorsFrameEnds(const vs::Context&, const char* mode, int16_t, int16_t) override {
     if (std::strcmp(mode, lastDoors_) != 0) report("doors", mode);
@@ -36,6 +34,7 @@ class PageReports : public vs::GameObserver {
 
 int main() {
   vs::WebPlatform platform;
+  platform.startAtNextTick();
   PageReports reports(platform);
   vs::Context ctx(platform, &reports);
   const int status = vs::runProgram(ctx);

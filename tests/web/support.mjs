@@ -57,7 +57,7 @@ export async function launchChromium(modules) {
   try {
     playwright = createRequire(path.join(modules, 'x.js'))('playwright-core');
   } catch {
-    skip(`playwright-core is not installed in ${modules} (scripts/setup-web-tests.sh installs it)`);
+    skip(`playwright-core is not installed in ${modules} (scripts/setup.sh --web installs it)`);
   }
   return playwright.chromium.launch({
     executablePath: executable,
@@ -123,4 +123,50 @@ export function rgbOf(png) {
     }
   }
   return rgb;
+}
+
+// A dumped screen, for comparing: the size, the palette and the rows as
+// colour indices each behind a filter byte of 0, whatever filters the file
+// used.
+export function screenOf(bytes) {
+  const png = readPng(bytes);
+  const stride = png.width * png.channels;
+  const rows = Buffer.alloc((stride + 1) * png.height);
+  for (let y = 0; y < png.height; y++) png.pixels.copy(rows, y * (stride + 1) + 1, y * stride, (y + 1) * stride);
+  return Buffer.concat([Buffer.from(`${png.width}x${png.height}x${png.colour}:`), png.palette || Buffer.alloc(0), rows]);
+}
+
+// The first difference of two texts of lines, or null.
+export function firstDifference(a, b) {
+  const x = a.split('\n'), y = b.split('\n');
+  for (let i = 0; i < Math.max(x.length, y.length); i++) {
+    if (x[i] !== y[i]) return `line ${i + 1}: ${(x[i] ?? '(none)').slice(0, 160)} | ${(y[i] ?? '(none)').slice(0, 160)}`;
+  }
+  return null;
+}
+
+// What differs between two runs of the runner, each {status, stdout, trace
+// file, dump folder}; an empty list when nothing does.
+export function compareRuns(expected, actual) {
+  const problems = [];
+  if (expected.status !== actual.status) problems.push(`exit status ${actual.status}, expected ${expected.status} (${actual.stderr || ''})`);
+  if (expected.stdout !== actual.stdout) problems.push(`says '${actual.stdout.trim()}', expected '${expected.stdout.trim()}'`);
+  const trace = firstDifference(fs.readFileSync(expected.trace, 'utf8'), fs.readFileSync(actual.trace, 'utf8'));
+  if (trace) problems.push(`trace differs at ${trace}`);
+  const files = fs.readdirSync(expected.dump).sort();
+  const theirs = fs.readdirSync(actual.dump).sort();
+  if (files.join() !== theirs.join()) problems.push(`dumps ${theirs.length} files, expected ${files.length}`);
+  let screens = 0;
+  for (const f of files) {
+    if (!theirs.includes(f)) continue;
+    const a = fs.readFileSync(path.join(expected.dump, f)), b = fs.readFileSync(path.join(actual.dump, f));
+    const same = f.endsWith('.png') ? screenOf(a).equals(screenOf(b)) : a.equals(b);
+    if (!same) {
+      problems.push(`${f} differs`);
+      break;
+    }
+    screens += f.endsWith('.png') ? 1 : 0;
+  }
+  if (screens === 0) problems.push('no screens were dumped');
+  return problems;
 }

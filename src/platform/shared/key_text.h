@@ -18,9 +18,32 @@ inline KeyEntry scanKey(int scan) {
 // Backspace and Tab by their codes, the keys without a character as code 0
 // and their scan code. Each platform maps its own key names onto these.
 enum class FixedKey {
-  enter, escape, space, backspace, tab,
-  up, down, left, right, home, end, pageUp, pageDown, insert, del,
-  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f12,
+  enter,
+  escape,
+  space,
+  backspace,
+  tab,
+  up,
+  down,
+  left,
+  right,
+  home,
+  end,
+  pageUp,
+  pageDown,
+  insert,
+  del,
+  f1,
+  f2,
+  f3,
+  f4,
+  f5,
+  f6,
+  f7,
+  f8,
+  f9,
+  f10,
+  f12,
 };
 KeyEntry entryOf(FixedKey key);
 // Ctrl with a letter (a..z): its control code.

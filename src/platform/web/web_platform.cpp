@@ -3,7 +3,6 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include "display/keyboard.h"
@@ -28,8 +27,8 @@ EM_JS(void, vs_page_present,
       (const uint8_t* rgba, int width, int height, int x, int y, int w, int h, int stageWidth,
        int stageHeight),
       {
-        VsPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, x, y, w,
-                       h, stageWidth, stageHeight);
+        VsPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, x, y, w, h,
+                       stageWidth, stageHeight);
       });
 EM_JS(void, vs_page_clock_starts, (double cycles), { VsPage.clockStarts(cycles); });
 EM_JS(void, vs_page_tone, (int frequency, double start, double end),
@@ -57,14 +56,14 @@ std::optional<FixedKey> fixedKeyNamed(std::string_view name) {
     FixedKey key;
   };
   static constexpr Named kNames[] = {
-      {"Enter", FixedKey::enter},         {"Escape", FixedKey::escape},
-      {" ", FixedKey::space},             {"Backspace", FixedKey::backspace},
-      {"Tab", FixedKey::tab},             {"ArrowUp", FixedKey::up},
-      {"ArrowDown", FixedKey::down},      {"ArrowLeft", FixedKey::left},
-      {"ArrowRight", FixedKey::right},    {"Home", FixedKey::home},
-      {"End", FixedKey::end},             {"PageUp", FixedKey::pageUp},
-      {"PageDown", FixedKey::pageDown},   {"Insert", FixedKey::insert},
-      {"Delete", FixedKey::del},          {"F12", FixedKey::f12},
+      {"Enter", FixedKey::enter},       {"Escape", FixedKey::escape},
+      {" ", FixedKey::space},           {"Backspace", FixedKey::backspace},
+      {"Tab", FixedKey::tab},           {"ArrowUp", FixedKey::up},
+      {"ArrowDown", FixedKey::down},    {"ArrowLeft", FixedKey::left},
+      {"ArrowRight", FixedKey::right},  {"Home", FixedKey::home},
+      {"End", FixedKey::end},           {"PageUp", FixedKey::pageUp},
+      {"PageDown", FixedKey::pageDown}, {"Insert", FixedKey::insert},
+      {"Delete", FixedKey::del},        {"F12", FixedKey::f12},
   };
   for (const Named& n : kNames) {
     if (n.name == name) return n.key;
@@ -88,6 +87,15 @@ void WebPlatform::report(const char* what, const char* detail) {
 
 void WebPlatform::reportEnd(const char* screen, int status) {
   vs_page_reports("end", screen, static_cast<double>(tick()), status);
+}
+
+void WebPlatform::startAtNextTick() {
+  const int64_t next = (now() / kCyclesPerTick + 1) * kCyclesPerTick;
+  while (now() < next) {
+    const int64_t left = nanosAtCycles(next) - clock_.nanosNow();
+    vs_page_idle(static_cast<double>(std::max<int64_t>(left, 0)) / 1e6);
+  }
+  startTick_ = now() / kCyclesPerTick;
 }
 
 void WebPlatform::attach(const DisplayState& display, KeyQueue& keys) {
@@ -118,28 +126,12 @@ void WebPlatform::present() {
   vs_page_present(reinterpret_cast<const uint8_t*>(picture_.data()), size.width, size.height, l.x,
                   l.y, l.width, l.height, l.stageWidth, l.stageHeight);
 
-  const DisplayState& d = *display_;
-  shownMode_ = d.mode;
-  shownPalette_ = d.palette;
-  if (d.mode == 0) {
-    shownText_.assign(d.textGrid.begin(), d.textGrid.end());
-  } else {
-    shownPixels_.assign(d.frameBuffer.begin(),
-                        d.frameBuffer.begin() + static_cast<std::ptrdiff_t>(d.width * d.height));
-  }
-  stale_ = false;
+  shown_.take(*display_);
 }
 
 void WebPlatform::presentIfChanged(int64_t until) {
   if (display_ == nullptr) return;
-  const DisplayState& d = *display_;
-  bool changed = stale_ || d.mode != shownMode_ || d.palette != shownPalette_;
-  if (!changed && d.mode == 0) {
-    changed = std::memcmp(d.textGrid.data(), shownText_.data(), sizeof(d.textGrid)) != 0;
-  } else if (!changed) {
-    changed = std::memcmp(d.frameBuffer.data(), shownPixels_.data(), shownPixels_.size()) != 0;
-  }
-  if (!changed) return;
+  if (!shown_.differs(*display_)) return;
   if (until != kForever && clock_.nanosNow() + kTooShortToPresent > nanosAtCycles(until)) return;
   present();
 }
@@ -151,8 +143,8 @@ void WebPlatform::handleKeyDown(const PageEvent& e) {
   std::optional<KeyEntry> entry;
   if (const auto fixed = fixedKeyNamed(name)) {
     entry = entryOf(*fixed);
-  } else if (e.ctrl != 0 && name.size() == 1 && ((name[0] >= 'a' && name[0] <= 'z') ||
-                                                  (name[0] >= 'A' && name[0] <= 'Z'))) {
+  } else if (e.ctrl != 0 && name.size() == 1 &&
+             ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'))) {
     entry = controlEntry(static_cast<char>(name[0] | 0x20));
   } else if (e.ctrl == 0 && e.name[0] != '\0') {
     // A key that types one character enters it; names of other keys
@@ -180,7 +172,7 @@ void WebPlatform::handle(const PageEvent& e) {
       repeater_.releaseAll();
       break;
     case PageEvent::redraw:
-      stale_ = true;
+      shown_.invalidate();
       break;
     default:
       break;
@@ -201,10 +193,10 @@ void WebPlatform::pollEvents() {
 void WebPlatform::wait(int64_t until, bool wakeOnKeyPress) {
   const uint64_t pressesBefore = keys_ != nullptr ? keys_->presses() : 0;
   for (;;) {
-    presentIfChanged(until);
     pollEvents();
     if (wakeOnKeyPress && keys_ != nullptr && keys_->presses() != pressesBefore) return;
     if (now() >= until) return;
+    presentIfChanged(until);
     const int64_t t = clock_.nanosNow();
     int64_t deadline = t + kLongestIdle;
     if (until != kForever) deadline = std::min(deadline, nanosAtCycles(until));

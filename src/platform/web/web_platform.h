@@ -14,6 +14,7 @@
 #include "display/platform.h"
 #include "platform/shared/game_clock.h"
 #include "platform/shared/key_repeat.h"
+#include "platform/shared/shown_screen.h"
 
 namespace vs {
 
@@ -23,10 +24,10 @@ class KeyQueue;
 struct PageEvent {
   enum Type : int32_t { none = 0, keyDown = 1, keyUp = 2, blur = 3, redraw = 4 };
   int32_t type = none;
-  int32_t key = 0;        // a number for the physical key (its `code`)
-  int32_t ctrl = 0;       // Ctrl (or Meta) held
-  int32_t repeat = 0;     // the browser's own repeat
-  char name[24] = {};     // the key's `key` name: a character (UTF-8) or a name like "ArrowUp"
+  int32_t key = 0;     // a number for the physical key (its `code`)
+  int32_t ctrl = 0;    // Ctrl (or Meta) held
+  int32_t repeat = 0;  // the browser's own repeat
+  char name[24] = {};  // the key's `key` name: a character (UTF-8) or a name like "ArrowUp"
 };
 
 class WebPlatform : public Platform {
@@ -40,6 +41,11 @@ class WebPlatform : public Platform {
   void pollEvents() override;
   void queueTone(int frequency, int64_t start, int64_t end) override;
   void stopTones() override;
+
+  // Idles until the next clock tick begins and counts the run's ticks from
+  // there, so that the run starts at the beginning of its first tick, as
+  // the headless runner's runs do (a wait of 55 ms at most).
+  void startAtNextTick();
 
   // Tells the page of an event of the run, with the tick it happens in:
   // the title's phases, key waits, the doors, play; keys entered.
@@ -62,12 +68,7 @@ class WebPlatform : public Platform {
   KeyQueue* keys_ = nullptr;
   KeyRepeater repeater_;
 
-  // What the canvas shows.
-  bool stale_ = true;
-  int shownMode_ = -1;
-  std::array<Rgb6, 256> shownPalette_{};
-  std::vector<uint8_t> shownPixels_;
-  std::vector<TextCell> shownText_;
+  ShownScreen shown_;  // what the canvas shows
   std::vector<uint32_t> picture_;
 };
 
