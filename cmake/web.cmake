@@ -74,13 +74,21 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest "${CMAKE_CURRENT_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
 enable_testing()
+# Of the tests' shared support, what those programs use (the rest runs
+# children or reads PNG files).
+add_library(vskim_test_support STATIC tests/support/scratch_folder.cpp tests/support/start_of_play.cpp)
+target_include_directories(vskim_test_support PUBLIC "${PROJECT_SOURCE_DIR}/tests")
+target_link_libraries(vskim_test_support PUBLIC voidskimmer_core)
+target_compile_definitions(vskim_test_support PRIVATE
+  VS_TITLE_PICTURE="${CMAKE_CURRENT_BINARY_DIR}/site/vskim.vsk"
+  VS_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
 foreach(name display services play sequences)
   file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp")
   # The picture tool's test runs the native tool and reads PNG files.
   list(FILTER sources EXCLUDE REGEX "picture_tool_test\\.cpp$")
   add_executable(test_${name} ${sources})
   target_include_directories(test_${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
-  target_link_libraries(test_${name} PRIVATE voidskimmer_core vskim_title_art GTest::gtest GTest::gtest_main)
+  target_link_libraries(test_${name} PRIVATE vskim_test_support voidskimmer_core vskim_title_art GTest::gtest GTest::gtest_main)
   target_compile_definitions(test_${name} PRIVATE
     VS_TITLE_PICTURE="${CMAKE_CURRENT_BINARY_DIR}/site/vskim.vsk"
     VS_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
