@@ -173,8 +173,15 @@ TEST_F(WindowSession, PlaysThroughFromTheBannerToTheClosingScreen) {
   const XSession::Geometry windowed = geometry();
   EXPECT_EQ(windowed.width, 1280);
   EXPECT_EQ(windowed.height, 960);
-  const std::string hints = x_->run({"xprop", "-id", window_, "WM_NORMAL_HINTS"}).out;
-  EXPECT_NE(hints.find("minimum size: 320 by 240"), std::string::npos) << hints;
+  // (The hints may come a moment after the window shows.)
+  std::string hints;
+  EXPECT_TRUE(testing::eventually(
+      [&] {
+        hints = x_->run({"xprop", "-id", window_, "WM_NORMAL_HINTS"}).out;
+        return hints.find("minimum size: 320 by 240") != std::string::npos;
+      },
+      10s))
+      << hints;
 
   ASSERT_TRUE(testing::eventually([&] { return shows(banner->picture); }, 90s, 250ms))
       << "the banner's key wait never showed as the headless runner draws it; "
