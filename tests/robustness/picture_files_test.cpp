@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -165,8 +164,7 @@ TEST_F(PictureFilesMadeAtTestTime, AFileWithoutReadPermissionIsUnreadable) {
   }
   // Permissions do not stop root: the runner runs as the unprivileged user
   // instead, when the build can be reached by it.
-  if (std::system("command -v setpriv > /dev/null") != 0)
-    GTEST_SKIP() << "running as root without setpriv";
+  if (!onPath("setpriv")) GTEST_SKIP() << "running as root without setpriv";
   fs::permissions(dir_, fs::perms::all);
   writeKeys("5 Enter\n");
   fs::permissions(dir_ / "keys.txt", fs::perms::all);
