@@ -25,7 +25,8 @@ void moveShip(Context& ctx, SpeedClamp clamp);          // the ship's motion at 
 void moveRock(WorldState& w, int slot, RockWrap wrap);  // a rock's drift and spin
 void drawShip(Context& ctx);                            // at its place and heading
 void drawRock(Context& ctx, int slot);                  // at its place, size and spin
-void eraseShipSquare(DisplayState& d, int16_t x, int16_t y);  // the ship drawn at (x, y)
+// Blacks out the square 16 units round (x, y) that holds the ship drawn there.
+void eraseShipSquare(DisplayState& d, int16_t x, int16_t y);
 void setPlayViewport(DisplayState& d);  // the play area's clip, its colour-9 frame redrawn
 void redrawRocks(Context& ctx);         // each rock erased where it was and drawn where it is
 void handleKeys(Context& ctx);
