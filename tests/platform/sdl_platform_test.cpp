@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -146,18 +147,29 @@ TEST_F(SdlPlatformTest, KeysArriveAtTheStartOfTheNextTick) {
   EXPECT_EQ(heard, expected);
 }
 
-TEST_F(SdlPlatformTest, FullscreenKeysToggleAndNeverReachTheGame) {
+TEST_F(SdlPlatformTest, FullscreenKeysFlipAtMostOnceAFrameAndNeverReachTheGame) {
   SDL_Window* w = platform_->window();
+  const auto fullscreen = [&] { return (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN) != 0; };
+  const auto aFrameLater = [&] { platform_->wait(platform_->now() + 2 * kCyclesPerTick, false); };
   pushKey(SDLK_RETURN, KMOD_LALT);
   platform_->pollEvents();
-  EXPECT_NE(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN, 0u);
+  EXPECT_TRUE(fullscreen());
   pushKey(SDLK_F11);
-  platform_->wait(platform_->now() + kCyclesPerTick, false);
-  EXPECT_EQ(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN, 0u);
+  platform_->pollEvents();
+  EXPECT_TRUE(fullscreen()) << "flipped twice within a frame";
+  aFrameLater();
+  EXPECT_FALSE(fullscreen());
   int width = 0, height = 0;
   SDL_GetWindowSize(w, &width, &height);
   EXPECT_EQ(width, 1024);
   EXPECT_EQ(height, 768);
+  // A stuck key's thousands of flips cost one flip at most: an even number
+  // none, an odd number one.
+  for (int flips : {2000, 2001}) {
+    for (int i = 0; i < flips; ++i) pushKey(i % 2 == 0 ? SDLK_F11 : SDLK_RETURN, KMOD_LALT);
+    aFrameLater();
+    EXPECT_EQ(fullscreen(), flips % 2 == 1) << flips;
+  }
   EXPECT_TRUE(machine_->keys.empty());
   EXPECT_EQ(machine_->keys.presses(), 0u);
 }
@@ -204,6 +216,28 @@ TEST_F(SdlPlatformTest, ClosingTheWindowEndsTheProgramAtTheNextTick) {
   }
   EXPECT_EQ(platform_->now(), start + kCyclesPerTick);
 }
+
+// SIGTERM and SIGINT end the program as closing the window does, even when
+// the event queue is too full to take SDL's quit event.
+class StopSignal : public SdlPlatformTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StopSignal, EndsTheProgramWithTheEventQueueFull) {
+  SDL_Event filler{};
+  filler.type = SDL_USEREVENT;
+  int queued = 0;
+  while (queued < 100000 && SDL_PushEvent(&filler) == 1) ++queued;
+  ASSERT_LT(queued, 100000) << "the event queue has no end";
+  ASSERT_EQ(raise(GetParam()), 0);
+  try {
+    platform_->wait(platform_->now() + 5 * kTimerHz, false);
+    ADD_FAILURE() << "no ProgramExit in 5 s";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, 0);
+    EXPECT_STREQ(e.screen, "closed");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TermAndInt, StopSignal, ::testing::Values(SIGTERM, SIGINT));
 
 TEST_F(SdlPlatformTest, WaitKeepsTheClockAndPresentsTheScreen) {
   setScreenMode(machine_->display, 12);

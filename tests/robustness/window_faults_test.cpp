@@ -3,7 +3,11 @@
 // keys hammered faster than the queue drains. Phases are reached by the
 // title's real-time pace: flame about 0..4.8 s, pause 4.8..6.8 s, grey box
 // 6.8..8.3 s, then the banner's key wait.
+#include <dlfcn.h>
+#include <signal.h>
+
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -12,6 +16,10 @@
 
 #include "support/folder_test.h"
 #include "support/x_session.h"
+
+// After the tests' own headers, whose names Xlib's macros would take.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace vs::testing {
 namespace {
@@ -23,6 +31,45 @@ std::vector<std::string> linesOf(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// Presses and releases each chord (its keys held in order) `times` times
+// through XTEST, as fast as the X server takes them, and returns once the
+// server has handed them all on. False when XTEST cannot be reached.
+struct Chord {
+  std::vector<KeySym> keys;
+  int times;
+};
+bool floodKeys(const std::string& display, const std::vector<Chord>& chords) {
+  using FakeKeyEvent = int (*)(Display*, unsigned, Bool, unsigned long);
+  void* xtest = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (xtest == nullptr) return false;
+  const auto fake = reinterpret_cast<FakeKeyEvent>(dlsym(xtest, "XTestFakeKeyEvent"));
+  Display* d = XOpenDisplay(display.c_str());
+  const bool ok = fake != nullptr && d != nullptr;
+  for (size_t c = 0; ok && c < chords.size(); ++c) {
+    std::vector<unsigned> codes;
+    for (KeySym k : chords[c].keys) codes.push_back(XKeysymToKeycode(d, k));
+    for (int i = 0; i < chords[c].times; ++i) {
+      for (unsigned code : codes) fake(d, code, True, 0);
+      for (auto code = codes.rbegin(); code != codes.rend(); ++code) fake(d, *code, False, 0);
+      if (i % 1000 == 999) XFlush(d);
+    }
+  }
+  if (d != nullptr) {
+    XSync(d, False);
+    XCloseDisplay(d);
+  }
+  dlclose(xtest);
+  return ok;
+}
+
+long residentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
 }
 
 class WindowFaults : public FolderTest {
@@ -184,6 +231,37 @@ TEST_F(WindowFaults, KeysHammeredFasterThanTheQueueDrainsAreDropped) {
   press({"Escape"});
   endOnTheClosingScreen(18s);
   const Exit e = game_->wait(10s);
+  ASSERT_TRUE(e.exited) << e.describe();
+  EXPECT_EQ(e.status, 0) << e.describe();
+  EXPECT_EQ(e.err, "") << e.describe();
+}
+
+// Far more keys than anyone types (a stuck key, a broken device: eighty
+// thousand letters, then two thousand of each fullscreen key) cost the game a
+// moment: it gives back the memory the flood took, and answers SIGTERM at
+// once with status 0. Before, such a flood froze it for minutes, past any
+// SIGTERM.
+TEST_F(WindowFaults, AfterAKeyFloodTheGameAnswersSigtermAtOnce) {
+  withTitlePicture();
+  startGame();
+  if (HasFatalFailure() || IsSkipped()) return;
+  at(1s);  // the title's flame
+  const long before = residentKb(game_->pid());
+  ASSERT_GT(before, 0);
+  if (!floodKeys(display_->display(), {{{XK_a}, 80000}})) GTEST_SKIP() << "no XTEST to flood with";
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(game_->running()) << game_->wait(0ms).describe();
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer keeps what is freed a while
+  EXPECT_LE(residentKb(game_->pid()), before + 10 * 1024) << "kB resident, from " << before;
+#endif
+  ASSERT_TRUE(floodKeys(display_->display(),
+                        {{{XK_Alt_L, XK_Return}, 2000}, {{XK_F11}, 2000}, {{XK_a}, 80000}}));
+  const auto signalled = std::chrono::steady_clock::now();
+  // Within a second on a quiet machine; a loaded one with two cores, under
+  // the sanitizers, may take a few.
+  const Exit e = game_->stop(SIGTERM, 30s);
+  const auto took = std::chrono::steady_clock::now() - signalled;
+  EXPECT_LT(took, 5s) << std::chrono::duration<double>(took).count() << " s";
   ASSERT_TRUE(e.exited) << e.describe();
   EXPECT_EQ(e.status, 0) << e.describe();
   EXPECT_EQ(e.err, "") << e.describe();

@@ -25,8 +25,12 @@ constexpr auto kTooShortToPresent = std::chrono::milliseconds(4);
 // unless the picture shown is this old.
 constexpr auto kShortOfARefresh = std::chrono::milliseconds(10);
 constexpr auto kOldestPicture = std::chrono::milliseconds(100);
-// The longest single sleep; the loop goes round and sleeps again.
-constexpr auto kLongestSleep = std::chrono::seconds(10);
+// The longest single sleep; the loop goes round and sleeps again. A stop
+// signal that did not wake the sleep (it reached another thread) is seen
+// within this.
+constexpr auto kLongestSleep = std::chrono::milliseconds(250);
+// One clock tick, a frame of the game: fullscreen flips at most this often.
+constexpr auto kOneFrame = std::chrono::microseconds(kCyclesPerTick * 1'000'000 / kTimerHz);
 // Below this, a wait sleeps to its deadline in short slices, looking at the
 // events between them (event waits keep only whole milliseconds).
 constexpr auto kFinalStretch = std::chrono::milliseconds(2);
@@ -77,6 +81,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure, std::stri
   SDL_SetHint(SDL_HINT_APP_NAME, "Voidskimmer");
   if (!startVideo(failure)) return nullptr;
   std::unique_ptr<SdlPlatform> p(new SdlPlatform());  // from here on its destructor quits SDL
+  p->stopSignals_ = std::make_unique<StopSignals>();
   std::string cause;
   p->presenter_ = WindowPresenter::open(failure, drawing);
   if (p->presenter_ == nullptr) return nullptr;
@@ -86,7 +91,11 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure, std::stri
   p->start_ = now / kCyclesPerTick * kCyclesPerTick;
   p->now_ = p->start_;
   p->clock_.holdBack(Steady::now() - p->dueAt(p->start_));
-  if (AudioOutput::startSubsystem(cause)) p->audio_ = AudioOutput::open(p->clock_, cause);
+  p->keyFlood_ = std::make_unique<KeyFlood>(p->presenter_->window());
+  {
+    const StopSignalsElsewhere notOnTheSoundThread;
+    if (AudioOutput::startSubsystem(cause)) p->audio_ = AudioOutput::open(p->clock_, cause);
+  }
   if (p->audio_ == nullptr) warning = "no sound device (" + cause + "), playing silently";
 
   for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_TEXTEDITING,
@@ -101,6 +110,8 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure, std::stri
 
 SdlPlatform::~SdlPlatform() {
   audio_.reset();
+  keyFlood_.reset();
+  stopSignals_.reset();
   if (presenter_ != nullptr && presenter_->x11().lost()) {
     // Taking down a window the X server no longer has only raises errors
     // that end the process on their own: the process is ending anyway.
@@ -174,7 +185,7 @@ void SdlPlatform::handleKeyDown(const SDL_KeyboardEvent& k) {
   }
   const bool enter = sym.sym == SDLK_RETURN || sym.sym == SDLK_KP_ENTER;
   if ((enter && (sym.mod & KMOD_ALT) != 0) || sym.sym == SDLK_F11) {
-    presenter_->toggleFullscreen();
+    flipWanted_ = !flipWanted_;
     pending_ = {sym.scancode, true, 0};
     return;
   }
@@ -282,9 +293,27 @@ void SdlPlatform::handle(const SDL_Event& e) {
   }
 }
 
+void SdlPlatform::forgetHeldKeys() {
+  SDL_ResetKeyboard();
+  repeater_.releaseAll();
+  pending_ = {};
+}
+
+void SdlPlatform::flipFullscreenIfDue() {
+  if (!flipWanted_) return;
+  const auto t = Steady::now();
+  if (t - lastFlip_ < kOneFrame) return;
+  presenter_->toggleFullscreen();
+  flipWanted_ = false;
+  lastFlip_ = t;
+}
+
 void SdlPlatform::pollEvents() {
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) handle(e);
+  if (StopSignals::raised()) closing_ = true;  // ends the program as the next tick begins
+  if (keyFlood_->takeDropped()) forgetHeldKeys();
+  flipFullscreenIfDue();
   if (presenter_->x11().lost()) windowLost();
   hidePointerIfStill();
   emitDueRepeats();
@@ -317,6 +346,7 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
     if (const auto repeat = repeater_.nextDue())
       deadline = std::min(deadline, clock_.steadyAtNanos(*repeat));
     if (pointerShown_) deadline = std::min(deadline, hidePointerAt_);
+    if (flipWanted_) deadline = std::min(deadline, lastFlip_ + kOneFrame);
     const auto left = deadline - Steady::now();
     if (left <= kFinalStretch) {
       // Event waits keep whole milliseconds; the last stretch is slept

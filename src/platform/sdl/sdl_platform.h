@@ -24,6 +24,8 @@
 
 #include "display/platform.h"
 #include "platform/sdl/audio_output.h"
+#include "platform/sdl/key_flood.h"
+#include "platform/sdl/stop_signals.h"
 #include "platform/sdl/window_presenter.h"
 #include "platform/shared/game_clock.h"
 #include "platform/shared/key_repeat.h"
@@ -90,14 +92,22 @@ class SdlPlatform : public Platform {
   std::chrono::steady_clock::time_point dueAt(int64_t cycles) const {
     return clock_.steadyAt(cycles);
   }
+  void forgetHeldKeys();
+  void flipFullscreenIfDue();
 
   GameClock clock_;
+  std::unique_ptr<StopSignals> stopSignals_;
   std::unique_ptr<WindowPresenter> presenter_;
+  std::unique_ptr<KeyFlood> keyFlood_;
   std::unique_ptr<AudioOutput> audio_;
   const DisplayState* display_ = nullptr;
   KeyQueue* keys_ = nullptr;
   KeyRepeater repeater_;
   std::chrono::steady_clock::time_point lastPresent_{};
+  // Fullscreen flips at most once a frame: the keys asked for an odd number
+  // of flips since the last one.
+  bool flipWanted_ = false;
+  std::chrono::steady_clock::time_point lastFlip_{};
   bool pointerShown_ = false;
   std::chrono::steady_clock::time_point hidePointerAt_{};
 

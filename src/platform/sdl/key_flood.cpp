@@ -1,0 +1,61 @@
+#include "platform/sdl/key_flood.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+namespace vs {
+
+namespace {
+
+// A bound on the work of one clearing, should the events never stop coming.
+constexpr int kMostDroppedAtOnce = 1 << 20;
+
+}  // namespace
+
+KeyFlood::KeyFlood(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+      info.subsystem != SDL_SYSWM_X11) {
+    return;
+  }
+  display_ = info.info.x11.display;
+  SDL_AddEventWatch(&KeyFlood::watch, this);
+}
+
+KeyFlood::~KeyFlood() {
+  if (display_ != nullptr) SDL_DelEventWatch(&KeyFlood::watch, this);
+}
+
+bool KeyFlood::takeDropped() {
+  const bool was = dropped_;
+  dropped_ = false;
+  return was;
+}
+
+// Called as SDL turns each X event into its own, on the thread reading them,
+// between its calls into Xlib.
+int KeyFlood::watch(void* self, SDL_Event* e) {
+  switch (e->type) {
+    case SDL_SYSWMEVENT:
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+      static_cast<KeyFlood*>(self)->dropIfFlooded();
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+void KeyFlood::dropIfFlooded() {
+  auto* display = static_cast<Display*>(display_);
+  if (XEventsQueued(display, QueuedAlready) <= kMostWaiting) return;
+  XEvent e;
+  int n = 0;
+  while (n < kMostDroppedAtOnce && XCheckMaskEvent(display, KeyPressMask | KeyReleaseMask, &e)) ++n;
+  if (n > 0) dropped_ = true;
+}
+
+}  // namespace vs

@@ -1,0 +1,60 @@
+#include "platform/sdl/stop_signals.h"
+
+#include <csignal>
+
+namespace vs {
+
+namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGINT};
+volatile std::sig_atomic_t stopRaised = 0;
+struct sigaction before[2];
+
+void onStop(int signal) {
+  stopRaised = 1;
+  const struct sigaction& previous = before[signal == SIGINT ? 1 : 0];
+  if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler != SIG_DFL &&
+      previous.sa_handler != SIG_IGN) {
+    previous.sa_handler(signal);
+  }
+}
+
+sigset_t stopSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kSignals) sigaddset(&set, s);
+  return set;
+}
+
+}  // namespace
+
+StopSignals::StopSignals() {
+  stopRaised = 0;
+  struct sigaction ours {};
+  ours.sa_handler = &onStop;
+  sigemptyset(&ours.sa_mask);
+  for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &ours, &before[i]);
+}
+
+StopSignals::~StopSignals() {
+  for (int i = 0; i < 2; ++i) {
+    struct sigaction now {};
+    sigaction(kSignals[i], nullptr, &now);
+    if (now.sa_handler == &onStop) sigaction(kSignals[i], &before[i], nullptr);
+  }
+}
+
+bool StopSignals::raised() {
+  return stopRaised != 0;
+}
+
+StopSignalsElsewhere::StopSignalsElsewhere() {
+  const sigset_t set = stopSet();
+  pthread_sigmask(SIG_BLOCK, &set, &saved_);
+}
+
+StopSignalsElsewhere::~StopSignalsElsewhere() {
+  pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+}
+
+}  // namespace vs
