@@ -28,16 +28,9 @@ add_custom_command(
   DEPENDS "${VS_NATIVE_BUILD_DIR}/glyph_gen"
   COMMENT "Converting the VGA glyphs (native converter)")
 
-# The core, as in the native build, with its own PNG encoder in place of libpng.
-include(cmake/core_sources.cmake)
-add_library(voidskimmer_core STATIC ${VS_CORE_SOURCES} "${VS_GLYPHS_CPP}")
-target_include_directories(voidskimmer_core PUBLIC src)
-target_compile_definitions(voidskimmer_core PUBLIC VS_OWN_PNG_ENCODER=1)
+# The core, as in the native build.
+include(cmake/core.cmake)
 target_compile_options(voidskimmer_core PRIVATE ${VS_WEB_SIZE_FLAGS})
-
-add_library(vskim_title_art STATIC tools/title_art.cpp)
-target_include_directories(vskim_title_art PUBLIC tools)
-target_link_libraries(vskim_title_art PUBLIC voidskimmer_core)
 
 # The title picture, drawn by the native picture tool.
 add_custom_command(

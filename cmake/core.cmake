@@ -1,0 +1,23 @@
+# The core, the same for the native and the web build: screen model and
+# services, the game, the headless platform, the platform helpers every
+# interactive platform shares, and the runner; with the game's own title
+# picture, drawn in code (used by the picture tool, the tests and the
+# benchmarks). VS_GLYPHS_CPP names the converted glyphs. The web build has no
+# libpng: there the runner writes its PNG files with its own encoder.
+file(GLOB_RECURSE VS_CORE_SOURCES CONFIGURE_DEPENDS
+  "${PROJECT_SOURCE_DIR}/src/display/*.cpp" "${PROJECT_SOURCE_DIR}/src/frame/*.cpp"
+  "${PROJECT_SOURCE_DIR}/src/play/*.cpp" "${PROJECT_SOURCE_DIR}/src/sequences/*.cpp"
+  "${PROJECT_SOURCE_DIR}/src/platform/headless/*.cpp" "${PROJECT_SOURCE_DIR}/src/platform/shared/*.cpp"
+  "${PROJECT_SOURCE_DIR}/src/runner/*.cpp")
+add_library(voidskimmer_core STATIC ${VS_CORE_SOURCES} "${VS_GLYPHS_CPP}")
+target_include_directories(voidskimmer_core PUBLIC "${PROJECT_SOURCE_DIR}/src")
+target_compile_definitions(voidskimmer_core PRIVATE VS_VERSION="${PROJECT_VERSION}")
+if(EMSCRIPTEN)
+  target_compile_definitions(voidskimmer_core PUBLIC VS_OWN_PNG_ENCODER=1)
+else()
+  target_link_libraries(voidskimmer_core PUBLIC PNG::PNG PRIVATE nlohmann_json::nlohmann_json)
+endif()
+
+add_library(vskim_title_art STATIC "${PROJECT_SOURCE_DIR}/tools/title_art.cpp")
+target_include_directories(vskim_title_art PUBLIC "${PROJECT_SOURCE_DIR}/tools")
+target_link_libraries(vskim_title_art PUBLIC voidskimmer_core)
