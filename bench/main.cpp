@@ -126,6 +126,17 @@ class Summary {
     std::printf("\n");
   }
 
+  // Ticks/s of one runner figure against another's from the same run.
+  void rateRatio(const char* name, const char* against, const char* label, double floor) const {
+    const Result* r = find(name);
+    const Result* base = find(against);
+    if (r == nullptr || base == nullptr) return;
+    const double ratio = (r->counters.at("ticks") / r->seconds) /
+                         (base->counters.at("ticks") / base->seconds);
+    std::printf("  %-34s %8.3f of the ticks/s without options (at least %.2f: %s)\n", label, ratio,
+                floor, ratio >= floor ? "met" : "MISSED");
+  }
+
  private:
   const std::map<std::string, Result>& results_;
 };
@@ -168,6 +179,7 @@ void printSummary(const std::map<std::string, Result>& results) {
   s.rate("runner/whole game --trace", "--trace");
   s.rate("runner/whole game --dump", "--dump");
   s.rate("runner/whole game --trace --dump", "--trace --dump");
+  s.rateRatio("runner/whole game --dump", "runner/whole game", "--dump against no options", 0.25);
 }
 
 bool hasFlag(int argc, char** argv, const char* flag) {

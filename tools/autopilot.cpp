@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
     endTick = platform.tick();
     std::fprintf(stderr,
                  "autopilot: status %d (%s) at tick %lld, score %d, energy %d, frames %ld\n",
-                 status, ctx.endScreen, static_cast<long long>(endTick), ctx.world.score,
-                 ctx.world.energy, pilot.frames());
+                 status, vs::endReasonText(ctx.endReason), static_cast<long long>(endTick),
+                 ctx.world.score, ctx.world.energy, pilot.frames());
     if (status != 3 || ctx.world.shipStatus == vs::kShipDestroyed ||
         ctx.world.rocksDestroyed != 0 || ctx.world.endCountdown == 0) {
       return 1;

@@ -24,12 +24,55 @@ struct GameError {
   throw GameError{code};
 }
 
-// Ends the program from any depth: the closing screen, the error screen, the
-// window being closed, or the headless runner stopping a run. Caught only by
-// the program's entry, which returns `status`.
+// Why a run ended: the closing screen, the error screen, the window being
+// closed, or the headless runner stopping the run.
+enum class EndReason {
+  kNone,          // the run has not ended (or ended before the title)
+  kGameOver,      // the closing screen
+  kErrorScreen,   // the error screen
+  kWindowClosed,  // the window was closed
+  kWindowLost,    // the window went away without being closed
+  kInputEnded,    // runner: a key wait found no later key in the script
+  kTickLimit,     // runner: the tick limit was reached
+  kCheckFailed,   // runner: a recorded run's check differs
+  kWriteFailed,   // runner: a file of the run could not be written whole
+  kSignal,        // runner: a signal asked the run to stop
+};
+
+// The reason's name as the runner's trace writes it ("game over", "error",
+// "closed", "window lost", "input ended", "tick limit", "check failed", "write failed", "signal";
+// "" for kNone).
+constexpr const char* endReasonText(EndReason reason) {
+  switch (reason) {
+    case EndReason::kNone:
+      return "";
+    case EndReason::kGameOver:
+      return "game over";
+    case EndReason::kErrorScreen:
+      return "error";
+    case EndReason::kWindowClosed:
+      return "closed";
+    case EndReason::kWindowLost:
+      return "window lost";
+    case EndReason::kInputEnded:
+      return "input ended";
+    case EndReason::kTickLimit:
+      return "tick limit";
+    case EndReason::kCheckFailed:
+      return "check failed";
+    case EndReason::kWriteFailed:
+      return "write failed";
+    case EndReason::kSignal:
+      return "signal";
+  }
+  return "";
+}
+
+// Ends the program from any depth. Caught only by the program's entry, which
+// returns `status`.
 struct ProgramExit {
   int status;
-  const char* screen;  // "game over", "error", "closed", or a runner reason
+  EndReason reason;
 };
 
 }  // namespace vs

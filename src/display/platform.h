@@ -21,13 +21,23 @@ constexpr int64_t kTicksPerDay = 1573040;
 constexpr int64_t kCyclesPerDay = kTicksPerDay * kCyclesPerTick;
 constexpr int64_t kForever = std::numeric_limits<int64_t>::max();
 
-// Tick of day holding a time of day given in seconds.
-inline int64_t tickOfDayForSeconds(double seconds) {
-  auto t = static_cast<int64_t>(seconds * static_cast<double>(kTimerHz) / kCyclesPerTick);
-  if (t < 0) t = 0;
-  if (t >= kTicksPerDay) t = kTicksPerDay - 1;
-  return t;
+// Tick of day holding a time of day given in hundredths of a second since
+// midnight; times before midnight give tick 0, times past the day's last
+// tick start give that last tick.
+constexpr int64_t tickOfDayForHundredths(int64_t hundredths) {
+  if (hundredths <= 0) return 0;
+  const int64_t tick = hundredths * kTimerHz / (100 * kCyclesPerTick);
+  return tick < kTicksPerDay ? tick : kTicksPerDay - 1;
 }
+
+// The first whole hundredth of a second since midnight that lies in tick
+// `tickOfDay`: tickOfDayForHundredths gives the tick back.
+constexpr int64_t hundredthsOfTickStart(int64_t tickOfDay) {
+  return (tickOfDay * kCyclesPerTick * 100 + kTimerHz - 1) / kTimerHz;
+}
+
+// The tick holding 12:00:00.00, where runs start unless told otherwise.
+constexpr int64_t kNoonTickOfDay = tickOfDayForHundredths(12 * 3600 * 100);
 
 // Ending the program: wait and pollEvents may end it from inside the game's
 // call chain by throwing ProgramExit (display/errors.h), which unwinds every

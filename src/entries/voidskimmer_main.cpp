@@ -25,7 +25,7 @@ int playRecorded(vs::SdlPlatform& platform) {
   platform.setKeyListener({});
   platform.setTickListener({});
   std::string error;
-  const bool withinTick = std::string(ctx->endScreen) == "window lost";
+  const bool withinTick = ctx->endReason == vs::EndReason::kWindowLost;
   if (vs::saveRun(recorder.finish(*ctx, platform.tick(), withinTick), vs::runsFolder(), started,
                   error)
           .empty()) {

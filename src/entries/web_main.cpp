@@ -39,6 +39,6 @@ int main() {
   vs::Context ctx(platform, &reports);
   const int status = vs::runProgram(ctx);
   platform.stopTones();
-  platform.reportEnd(ctx.endScreen, status);
+  platform.reportEnd(vs::endReasonText(ctx.endReason), status);
   return status;
 }

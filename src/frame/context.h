@@ -1,6 +1,7 @@
 // Everything one run works on: the devices and the world record.
 #pragma once
 
+#include "display/errors.h"
 #include "display/machine.h"
 #include "frame/game_observer.h"
 #include "frame/world_state.h"
@@ -18,7 +19,7 @@ struct Context : Machine {
   WorldState world;
   bool errorScreenArmed = false;  // set by the title's first step, never cleared
   GameObserver* observer;
-  const char* endScreen = "";  // how the run ended ("game over", "error", ...)
+  EndReason endReason = EndReason::kNone;  // how the run ended
 };
 
 }  // namespace vs

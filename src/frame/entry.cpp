@@ -41,7 +41,7 @@ int runProgram(Context& ctx) {
     }
   } catch (const ProgramExit& exit) {
     status = exit.status;
-    ctx.endScreen = exit.screen;
+    ctx.endReason = exit.reason;
   } catch (const GameError& e) {
     // An error while the error screen itself was showing.
     std::fprintf(stderr, "voidskimmer: error %d on the error screen\n", e.code);

@@ -24,7 +24,7 @@ void showFatalError(Context& ctx, int16_t code) {
   }
   sleepSeconds(ctx, 0);
   // The error screen reports a failure: the program ends with status 1.
-  throw ProgramExit{1, "error"};
+  throw ProgramExit{1, EndReason::kErrorScreen};
 }
 
 }  // namespace vs

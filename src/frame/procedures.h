@@ -37,6 +37,8 @@ void updateEffects(Context& ctx);
 void drawStatusLine(Context& ctx);
 
 // Sequences.
+// The picture the title shows, read from the working folder.
+inline constexpr const char* kTitlePictureFile = "vskim.vsk";
 void runTitle(Context& ctx);
 void runDoors(Context& ctx, std::string_view mode);
 [[noreturn]] void showGameOver(Context& ctx);

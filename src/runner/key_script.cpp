@@ -1,25 +1,33 @@
 #include "runner/key_script.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <sstream>
 #include <string_view>
 
+#include "runner/messages.h"
+
 namespace vs {
 
-std::optional<int64_t> tickOfClockText(const std::string& text) {
-  unsigned h, m, s, hh;
-  char tail;
-  if (text.size() != 11 ||
-      std::sscanf(text.c_str(), "%2u:%2u:%2u.%2u%c", &h, &m, &s, &hh, &tail) != 4 || h > 23 ||
-      m > 59 || s > 59 || hh > 99) {
-    return std::nullopt;
+std::optional<int64_t> tickOfClockText(std::string_view text) {
+  // Exactly two digits each, nothing else: no signs, blanks or short fields.
+  constexpr std::string_view kShape = "00:00:00.00";
+  if (text.size() != kShape.size()) return std::nullopt;
+  int fields[4] = {0, 0, 0, 0};
+  for (size_t i = 0; i < kShape.size(); ++i) {
+    if (kShape[i] == '0') {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+      fields[i / 3] = fields[i / 3] * 10 + (text[i] - '0');
+    } else if (text[i] != kShape[i]) {
+      return std::nullopt;
+    }
   }
-  const int64_t hundredths = ((static_cast<int64_t>(h) * 60 + m) * 60 + s) * 100 + hh;
-  int64_t tick = hundredths * kTimerHz / (100 * kCyclesPerTick);
-  return tick < kTicksPerDay ? tick : kTicksPerDay - 1;
+  const auto [h, m, s, hh] = fields;
+  if (h > 23 || m > 59 || s > 59) return std::nullopt;
+  return tickOfDayForHundredths(((static_cast<int64_t>(h) * 60 + m) * 60 + s) * 100 + hh);
 }
 
 namespace {
@@ -42,7 +50,7 @@ std::string readCheckLine(std::istringstream& words, KeyScriptHeader& header) {
   auto [end, ec] =
       std::from_chars(hexText.data(), hexText.data() + hexText.size(), check.checksum, 16);
   if (ec != std::errc() || end != hexText.data() + hexText.size()) {
-    return "bad checksum '" + hexText + "' (want up to 16 hex digits)";
+    return "bad checksum " + quoteExcerpt(hexText) + " (want up to 16 hex digits)";
   }
   if (!header.checks.empty() && header.checks.back().tick >= check.tick) {
     return "the check of tick " + tickText + " comes after the check of tick " +
@@ -70,7 +78,8 @@ std::string readOutcome(std::istringstream& words, KeyScriptHeader& header) {
   }
   o.score = static_cast<int>(negative ? -score : score);
   if (std::find(std::begin(kEndings), std::end(kEndings), o.ended) == std::end(kEndings)) {
-    return "unknown ending '" + o.ended + "' (cleared, destroyed, quit, error or closed)";
+    return "unknown ending " + quoteExcerpt(o.ended) +
+           " (cleared, destroyed, quit, error or closed)";
   }
   header.outcome = o;
   return "";
@@ -106,7 +115,8 @@ std::string readHeaderLine(std::istringstream& words, bool afterFirstKey, KeyScr
     int64_t tick = 0;
     if (header.exactStart) return "a second start-tick header";
     if (!readCount(value, tick) || tick >= kTicksPerDay) {
-      return "bad start-tick '" + value + "' (want 0.." + std::to_string(kTicksPerDay - 1) + ")";
+      return "bad start-tick " + quoteExcerpt(value) + " (want 0.." +
+             std::to_string(kTicksPerDay - 1) + ")";
     }
     header.startTick = tick;
     header.exactStart = true;
@@ -115,7 +125,7 @@ std::string readHeaderLine(std::istringstream& words, bool afterFirstKey, KeyScr
   if (header.sawClock) return "a second clock header";
   header.sawClock = true;
   const std::optional<int64_t> tick = tickOfClockText(value);
-  if (!tick) return "bad clock '" + value + "' (want HH:MM:SS.hh)";
+  if (!tick) return "bad clock " + quoteExcerpt(value) + " (want HH:MM:SS.hh)";
   if (!header.exactStart) header.startTick = tick;
   return "";
 }
@@ -195,16 +205,27 @@ std::string keyName(KeyEntry key) {
 std::optional<KeyScript> readKeyScript(std::istream& in, std::string& error) {
   KeyScript script;
   std::vector<HeadlessPlatform::ScriptedKey>& keys = script.keys;
-  std::string line;
-  int lineNumber = 0;
-  while (std::getline(in, line)) {
+  // Room for one byte more than a line may hold, and the terminating zero: a
+  // longer line fills it and stops the read there.
+  char buffer[kMaxKeyScriptLineBytes + 3];
+  long long lineNumber = 0;
+  for (;;) {
+    in.getline(buffer, sizeof buffer);
+    if (in.gcount() == 0 && in.eof()) break;
     ++lineNumber;
-    std::istringstream words(line);
-    std::string tickText, keyText, rest;
     auto fail = [&](const std::string& why) {
       error = "line " + std::to_string(lineNumber) + ": " + why;
       return std::nullopt;
     };
+    if (in.bad()) break;
+    // The bytes stored, without the line end when one was read.
+    auto length = static_cast<size_t>(in.gcount());
+    if (!in.eof() && !in.fail() && length > 0) --length;
+    if ((in.fail() && !in.eof()) || length > kMaxKeyScriptLineBytes) {
+      return fail("longer than " + std::to_string(kMaxKeyScriptLineBytes) + " bytes");
+    }
+    std::istringstream words(std::string(buffer, length));
+    std::string tickText, keyText, rest;
     if (!(words >> tickText)) continue;
     if (tickText == "#") {
       const std::string why = readHeaderLine(words, !keys.empty(), script.header);
@@ -215,16 +236,18 @@ std::optional<KeyScript> readKeyScript(std::istream& in, std::string& error) {
     long long tick = 0;
     auto [end, ec] = std::from_chars(tickText.data(), tickText.data() + tickText.size(), tick);
     if (ec != std::errc() || end != tickText.data() + tickText.size() || tick < 0) {
-      return fail("'" + tickText + "' is not a tick number");
+      return fail(quoteExcerpt(tickText) + " is not a tick number");
     }
     if (!(words >> keyText)) return fail("a key is missing after the tick");
-    if (words >> rest && rest[0] != '#') return fail("unexpected '" + rest + "' after the key");
+    if (words >> rest && rest[0] != '#') {
+      return fail("unexpected " + quoteExcerpt(rest) + " after the key");
+    }
     std::optional<KeyEntry> key = keyNamed(keyText);
-    if (!key) return fail("unknown key '" + keyText + "'");
+    if (!key) return fail("unknown key " + quoteExcerpt(keyText));
     keys.push_back({tick, *key});
   }
   if (in.bad()) {
-    error = "read error";
+    error = std::string("cannot read it: ") + std::strerror(errno);
     return std::nullopt;
   }
   return script;

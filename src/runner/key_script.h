@@ -20,6 +20,7 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
@@ -56,7 +57,7 @@ struct KeyScript {
 
 // The tick of day holding the time of day "HH:MM:SS.hh"; nothing when the
 // text is not one.
-std::optional<int64_t> tickOfClockText(const std::string& text);
+std::optional<int64_t> tickOfClockText(std::string_view text);
 
 // The key of a key name (Enter, Esc, Space, Backspace, Tab, Up, Down, Left,
 // Right, Home, End, PgUp, PgDn, Ins, Del, F1..F10) or of one printable
@@ -66,7 +67,11 @@ std::optional<KeyEntry> keyNamed(const std::string& name);
 // The name keyNamed reads back as `key`.
 std::string keyName(KeyEntry key);
 
-// Reads a script. On a bad line returns nothing and sets `error`.
+// The longest line a key script may have, without its line end.
+constexpr size_t kMaxKeyScriptLineBytes = 4096;
+
+// Reads a script. On a bad line (one longer than the bound too) returns
+// nothing and sets `error`, which names the line.
 std::optional<KeyScript> readKeyScript(std::istream& in, std::string& error);
 
 }  // namespace vs

@@ -1,8 +1,14 @@
 #include "runner/png_encoder.h"
 
+#if !VS_OWN_PNG_ENCODER
+#include <zlib.h>
+#endif
+
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <cstring>
+
+#include "runner/output_file.h"
 
 namespace vs {
 
@@ -135,41 +141,89 @@ std::vector<uint8_t> deflateRuns(std::span<const uint8_t> raw) {
   return out;
 }
 
-std::vector<uint8_t> encodeIndexedPng(const IndexedImage& image) {
+namespace {
+
+// The rows as PNG's image data wants them: each after its filter byte.
+void filterRows(const IndexedImage& image, std::vector<uint8_t>& rows) {
   const auto width = static_cast<size_t>(image.width);
   const auto height = static_cast<size_t>(image.height);
-  // Each row: filter type 0 (none), then the colour indices.
-  std::vector<uint8_t> raw;
-  raw.reserve(height * (width + 1));
+  rows.resize(height * (width + 1));
   for (size_t y = 0; y < height; ++y) {
-    raw.push_back(0);
-    const uint8_t* row = image.pixels.data() + y * width;
-    raw.insert(raw.end(), row, row + width);
+    uint8_t* row = rows.data() + y * (width + 1);
+    row[0] = 0;  // filter type 0 (none)
+    std::memcpy(row + 1, image.pixels.data() + y * width, width);
   }
+}
 
-  std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+void putPngFile(std::vector<uint8_t>& out, const IndexedImage& image,
+                std::span<const uint8_t> zlibStream) {
+  out.assign({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
   std::vector<uint8_t> header;
   putBig32(header, static_cast<uint32_t>(image.width));
   putBig32(header, static_cast<uint32_t>(image.height));
   header.insert(header.end(), {8, 3, 0, 0, 0});  // 8 bits, palette, deflate, filters, no interlace
   putChunk(out, "IHDR", header);
   putChunk(out, "PLTE", image.palette);
-  putChunk(out, "IDAT", deflateRuns(raw));
+  putChunk(out, "IDAT", zlibStream);
   putChunk(out, "IEND", {});
+}
+
+}  // namespace
+
+#if VS_OWN_PNG_ENCODER
+struct PngEncoder::Compressor {};
+PngEncoder::PngEncoder() = default;
+#else
+struct PngEncoder::Compressor {
+  Compressor() { ready = deflateInit2(&stream, 1, Z_DEFLATED, 15, 8, Z_RLE) == Z_OK; }
+  ~Compressor() {
+    if (ready) deflateEnd(&stream);
+  }
+  z_stream stream{};
+  bool ready = false;
+};
+PngEncoder::PngEncoder() : zip_(std::make_unique<Compressor>()) {}
+#endif
+PngEncoder::~PngEncoder() = default;
+
+bool PngEncoder::encode(const IndexedImage& image, std::string& error) {
+  filterRows(image, rows_);
+#if VS_OWN_PNG_ENCODER
+  (void)error;  // deflating the runs needs no compressor that could fail
+  idat_ = deflateRuns(rows_);
+#else
+  z_stream& z = zip_->stream;
+  if (!zip_->ready || deflateReset(&z) != Z_OK) {
+    error = "no memory for the compressor";
+    return false;
+  }
+  idat_.resize(deflateBound(&z, rows_.size()));
+  z.next_in = rows_.data();
+  z.avail_in = static_cast<uInt>(rows_.size());
+  z.next_out = idat_.data();
+  z.avail_out = static_cast<uInt>(idat_.size());
+  if (deflate(&z, Z_FINISH) != Z_STREAM_END) {
+    error = "the compressor failed";
+    return false;
+  }
+  idat_.resize(idat_.size() - z.avail_out);
+#endif
+  putPngFile(out_, image, idat_);
+  return true;
+}
+
+std::vector<uint8_t> encodeIndexedPng(const IndexedImage& image) {
+  std::vector<uint8_t> rows, out;
+  filterRows(image, rows);
+  putPngFile(out, image, deflateRuns(rows));
   return out;
 }
 
 bool writeEncodedPng(const std::string& path, const IndexedImage& image, std::string& error) {
   const std::vector<uint8_t> bytes = encodeIndexedPng(image);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    error = "cannot write " + path;
-    return false;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool ok = std::fclose(f) == 0 && written;
-  if (!ok) error = "cannot write " + path;
-  return ok;
+  error = writeWholeFile(
+      path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return error.empty();
 }
 
 }  // namespace vs

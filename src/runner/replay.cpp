@@ -1,17 +1,26 @@
 #include "runner/replay.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "frame/procedures.h"
 #include "runner/key_script.h"
+#include "runner/messages.h"
+#include "runner/options.h"
+#include "runner/output_file.h"
 #include "runner/run_check.h"
-#include "runner/screen_dump.h"
+#include "runner/screen_dumper.h"
+#include "runner/stop_signals.h"
 #include "runner/trace_writer.h"
 
 namespace vs {
@@ -19,142 +28,167 @@ namespace vs {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: voidskimmer-replay [--clock HH:MM:SS.hh] [--keys FILE] [--dump DIR] [--trace FILE] "
-    "[--max-ticks N]\n";
+    "usage: voidskimmer-replay [--clock HH:MM:SS.hh] [--keys FILE] [--dump DIR] [--trace FILE]\n"
+    "                          [--max-ticks N] [--dump-from TICK] [--dump-every N]\n";
 
-struct Options {
-  std::optional<int64_t> startTick;
-  std::string keysFile, dumpDir, traceFile;
-  std::optional<int64_t> maxTicks;
-};
+// The runner's own exit statuses (beside the game's 0 and 1, 3 when the
+// input ends, 4 at the tick limit, 5 when a recorded run's check differs,
+// and 128 + the signal's number).
+constexpr int kStatusBadArguments = 2;
+constexpr int kStatusWriteFailed = 6;
 
-std::optional<int64_t> parseCount(const std::string& text) {
-  if (text.empty() || text.size() > 15) return std::nullopt;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  return std::stoll(text);
+void say(const std::string& message) {
+  const std::string line = "voidskimmer-replay: " + message + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-int fail(const std::string& message) {
-  std::fprintf(stderr, "voidskimmer-replay: %s\n%s", message.c_str(), kUsage);
-  return 2;
+int refuse(const std::string& message, bool withUsage = false) {
+  say(message);
+  if (withUsage) std::fputs(kUsage, stderr);
+  return kStatusBadArguments;
 }
 
-class Dumper {
- public:
-  Dumper(std::string dir, const DisplayState& display) : dir_(std::move(dir)), display_(display) {}
-  void write(const std::string& name) {
-    renderIndexed(display_, image_);
-    std::string error;
-    if (!writeIndexedPng(dir_ + "/" + name + ".png", image_, error)) {
-      std::fprintf(stderr, "voidskimmer-replay: %s\n", error.c_str());
-    }
-    if (display_.mode == 0) {
-      std::ofstream(dir_ + "/" + name + ".txt") << textScreen(display_);
-    }
+std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error) {
+  const std::string what = "the key script " + quoteExcerpt(path);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    error = what + " is a folder";
+    return std::nullopt;
   }
-  void writeTick(int64_t tick) {
-    char name[32];
-    std::snprintf(name, sizeof name, "tick-%06lld", static_cast<long long>(tick));
-    write(name);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read " + what + ": " + std::strerror(errno);
+    return std::nullopt;
   }
-
- private:
-  std::string dir_;
-  const DisplayState& display_;
-  IndexedImage image_;
-};
+  try {
+    std::optional<KeyScript> script = readKeyScript(in, error);
+    if (!script) error = what + ", " + error;
+    return script;
+  } catch (const std::bad_alloc&) {
+    error = "cannot read " + what + ": out of memory";
+    return std::nullopt;
+  }
+}
 
 }  // namespace
 
 int replayMain(int argc, char** argv) {
-  Options opt;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::printf("%s", kUsage);
-      return 0;
-    }
-    if (i + 1 >= argc) return fail("'" + arg + "' needs a value");
-    const std::string value = argv[++i];
-    if (arg == "--clock") {
-      auto tick = tickOfClockText(value);
-      if (!tick) return fail("bad --clock '" + value + "' (want HH:MM:SS.hh)");
-      opt.startTick = *tick;
-    } else if (arg == "--keys") {
-      opt.keysFile = value;
-    } else if (arg == "--dump") {
-      opt.dumpDir = value;
-    } else if (arg == "--trace") {
-      opt.traceFile = value;
-    } else if (arg == "--max-ticks") {
-      opt.maxTicks = parseCount(value);
-      if (!opt.maxTicks) return fail("bad --max-ticks '" + value + "'");
-    } else {
-      return fail("unknown argument '" + arg + "'");
-    }
+  const StopSignals stopSignals;
+  std::string error;
+  const std::optional<ReplayOptions> parsed = parseReplayArguments(argc, argv, error);
+  if (!parsed) return refuse(error, true);
+  const ReplayOptions& opt = *parsed;
+  if (opt.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
 
+  // Everything is read and checked before anything is written.
   KeyScript script;
   if (!opt.keysFile.empty()) {
-    std::ifstream in(opt.keysFile);
-    if (!in) return fail("cannot read the key script '" + opt.keysFile + "'");
-    std::string error;
-    auto read = readKeyScript(in, error);
-    if (!read) return fail("key script '" + opt.keysFile + "', " + error);
+    std::optional<KeyScript> read = loadKeyScript(opt.keysFile, error);
+    if (!read) return refuse(error);
     script = std::move(*read);
   }
-  // A --clock given wins over the script's own; noon when neither says.
-  HeadlessPlatform platform(
-      opt.startTick.value_or(script.header.startTick.value_or(tickOfDayForSeconds(12 * 3600.0))));
-  platform.setKeys(std::move(script.keys));
-
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> traceFile(nullptr, &std::fclose);
-  if (!opt.traceFile.empty()) {
-    traceFile.reset(std::fopen(opt.traceFile.c_str(), "w"));
-    if (!traceFile) return fail("cannot write the trace '" + opt.traceFile + "'");
+  error = checkOutputPaths(opt, kTitlePictureFile);
+  if (!error.empty()) return refuse(error);
+  if (const int signal = StopSignals::received()) {
+    say(std::string("stopped by ") + StopSignals::name(signal) + " before the run");
+    return 128 + signal;
   }
   if (!opt.dumpDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(opt.dumpDir, ec);
-    if (!std::filesystem::is_directory(opt.dumpDir))
-      return fail("cannot make the dump folder '" + opt.dumpDir + "'");
+    if (!ec && !std::filesystem::is_directory(opt.dumpDir, ec) && !ec) {
+      ec = std::make_error_code(std::errc::not_a_directory);
+    }
+    if (ec)
+      return refuse("cannot make the dump folder " + quoteExcerpt(opt.dumpDir) + ": " +
+                    ec.message());
   }
+  OutputFile traceFile;
+  if (!opt.traceFile.empty() && !traceFile.open(opt.traceFile)) return refuse(traceFile.error());
+
+  // A --clock given wins over the script's own; noon when neither says.
+  HeadlessPlatform platform(
+      opt.startTick.value_or(script.header.startTick.value_or(kNoonTickOfDay)));
+  platform.setKeys(std::move(script.keys));
 
   std::optional<TraceWriter> trace;
-  if (traceFile) trace.emplace(traceFile.get(), platform);
+  if (!opt.traceFile.empty()) trace.emplace(traceFile, platform);
   Context ctx(platform, trace ? &*trace : nullptr);
-  std::optional<Dumper> dumper;
-  if (!opt.dumpDir.empty()) dumper.emplace(opt.dumpDir, ctx.display);
   // A recorded run is checked as it replays, and stops where it was closed.
   RunVerifier verifier(script.header, ctx.display);
-  if (const auto stop = verifier.stopTick(); stop && (!opt.maxTicks || *stop < *opt.maxTicks)) {
-    opt.maxTicks = stop;
+  std::optional<int64_t> maxTicks = opt.maxTicks;
+  if (const auto stop = verifier.stopTick(); stop && (!maxTicks || *stop < *maxTicks)) {
+    maxTicks = stop;
   }
-  platform.setMaxTicks(opt.maxTicks);
-  if (dumper || verifier.active()) {
-    platform.setTickListener([&](int64_t tick) {
-      if (dumper) dumper->writeTick(tick);
-      if (verifier.active()) verifier.tickEnds(tick);
-    });
+  platform.setMaxTicks(maxTicks);
+  std::optional<ScreenDumper> dumper;
+  if (!opt.dumpDir.empty()) {
+    DumpSettings settings;
+    settings.folder = opt.dumpDir;
+    settings.fromTick = opt.dumpFrom;
+    settings.everyTicks = opt.dumpEvery;
+    settings.lastTick = maxTicks ? *maxTicks - 1 : -1;
+    settings.workers = ScreenDumper::workersFor(std::thread::hardware_concurrency());
+    dumper.emplace(std::move(settings), ctx.display);
   }
+  auto writeFailed = [&] { return (dumper && dumper->failed()) || (trace && trace->failed()); };
+  // Between two ticks: the screen of the tick that ended, then the run ends
+  // if a file could not be written or a signal asked it to.
+  platform.setTickListener([&](int64_t tick) {
+    if (dumper) dumper->tickEnded(tick);
+    if (verifier.active()) verifier.tickEnds(tick);
+    if (writeFailed()) throw ProgramExit{kStatusWriteFailed, EndReason::kWriteFailed};
+    if (const int signal = StopSignals::received())
+      throw ProgramExit{128 + signal, EndReason::kSignal};
+  });
 
   int status = runProgram(ctx);
-  const std::string screen = ctx.endScreen;
-  if (trace) trace->runEnds(status, screen, ctx.world.errorCode);
-  if (dumper) dumper->write("final");
+  EndReason reason = ctx.endReason;
+  if (dumper) {
+    dumper->writeFinal();
+    dumper->finish();
+  }
+  // What happened after the last tick counts too; a lost file before a signal.
+  const int signal = StopSignals::received();
+  if (writeFailed()) {
+    status = kStatusWriteFailed;
+    reason = EndReason::kWriteFailed;
+  } else if (signal != 0) {
+    status = 128 + signal;
+    reason = EndReason::kSignal;
+  }
+  if (trace) {
+    if (!trace->failed()) {
+      trace->runEnds(status, reason, ctx.world.errorCode,
+                     reason == EndReason::kSignal ? StopSignals::name(signal) : nullptr);
+    }
+    if (!traceFile.commit()) status = kStatusWriteFailed;
+  }
+  if (dumper && dumper->failed()) say(dumper->failure());
+  if (traceFile.failed()) say(traceFile.error());
 
   const long long tick = static_cast<long long>(platform.tick());
-  if (verifier.active()) {
+  if (verifier.active() && status != kStatusWriteFailed && reason != EndReason::kSignal) {
     status = verifier.finish(ctx, status, platform.tick());
-  } else if (status == 3 && screen == "input ended") {
+  } else if (status == kStatusWriteFailed) {
+    std::printf("stopped at tick %lld: a file of the run could not be written\n", tick);
+  } else if (reason == EndReason::kSignal) {
+    std::printf("stopped by %s at tick %lld\n", StopSignals::name(signal), tick);
+  } else if (reason == EndReason::kInputEnded) {
     std::printf("input ended at tick %lld\n", tick);
-  } else if (status == 4 && screen == "tick limit") {
+  } else if (reason == EndReason::kTickLimit) {
     std::printf("stopped at the tick limit, tick %lld\n", tick);
   } else {
-    std::printf("ended at tick %lld on the %s screen, exit status %d\n", tick, screen.c_str(),
-                status);
+    std::printf("ended at tick %lld on the %s screen, exit status %d\n", tick,
+                endReasonText(reason), status);
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    say(std::string("cannot write the standard output: ") + std::strerror(errno));
+    std::clearerr(stdout);
+    return kStatusWriteFailed;
   }
   return status;
 }

@@ -35,7 +35,7 @@ void RunVerifier::differs(std::string message) {
     message += "; no check before it";
   }
   failure_ = message;
-  throw ProgramExit{kStatusCheckFailed, "check failed"};
+  throw ProgramExit{kStatusCheckFailed, EndReason::kCheckFailed};
 }
 
 void RunVerifier::tickEnds(int64_t tick) {
@@ -53,11 +53,11 @@ void RunVerifier::tickEnds(int64_t tick) {
 }
 
 int RunVerifier::finish(const Context& ctx, int status, int64_t tick) {
-  const std::string screen = ctx.endScreen;
+  const std::string screen = endReasonText(ctx.endReason);
   try {
     if (failure_.empty() && status != kStatusCheckFailed) {
       RunOutcome ended = outcomeOf(ctx, tick);
-      const bool stoppedAsClosed = screen == "tick limit" && stopTick() == tick;
+      const bool stoppedAsClosed = ctx.endReason == EndReason::kTickLimit && stopTick() == tick;
       if (stoppedAsClosed) {
         ended.ended = "closed";
         status = 0;

@@ -16,15 +16,14 @@ RunOutcome outcomeOf(const Context& ctx, int64_t tick) {
   RunOutcome o;
   o.score = ctx.world.score;
   o.ticks = tick;
-  const std::string screen = ctx.endScreen;
-  if (screen == "game over") {
+  if (ctx.endReason == EndReason::kGameOver) {
     if (ctx.world.shipStatus == kShipDestroyed) {
       o.ended = "destroyed";
     } else {
       // The fifteenth hit starts the end countdown (and clears the count).
       o.ended = ctx.world.endCountdown > 0 ? "cleared" : "quit";
     }
-  } else if (screen == "error") {
+  } else if (ctx.endReason == EndReason::kErrorScreen) {
     o.ended = "error";
   } else {
     o.ended = "closed";
@@ -33,7 +32,7 @@ RunOutcome outcomeOf(const Context& ctx, int64_t tick) {
 }
 
 std::string clockTextOfTick(int64_t tickOfDay) {
-  const int64_t hundredths = (tickOfDay * kCyclesPerTick * 100 + kTimerHz - 1) / kTimerHz;
+  const int64_t hundredths = hundredthsOfTickStart(tickOfDay);
   char text[48];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", static_cast<int>(hundredths / 360000),
                 static_cast<int>(hundredths / 6000 % 60), static_cast<int>(hundredths / 100 % 60),

@@ -87,8 +87,13 @@ void TraceWriter::begin(const char* event) {
 }
 
 void TraceWriter::end() {
+  constexpr size_t kWriteBytes = 64 * 1024;
   line_ += "}\n";
-  std::fwrite(line_.data(), 1, line_.size(), out_);
+  held_ += line_;
+  if (held_.size() >= kWriteBytes) {
+    out_.write(held_);
+    held_.clear();
+  }
 }
 
 void TraceWriter::toneQueued(const Machine&, int frequency, int steps) {
@@ -197,15 +202,17 @@ void TraceWriter::doorsFrameEnds(const Context& ctx, const char* mode, int16_t l
   end();
 }
 
-void TraceWriter::runEnds(int status, const std::string& screen, int errorCode) {
+void TraceWriter::runEnds(int status, EndReason reason, int errorCode, const char* signal) {
   begin("end");
   Fields f{line_};
   f.field("tick", static_cast<long long>(platform_.tick()));
   f.field("status", static_cast<long long>(status));
-  f.field("screen", std::string_view(screen));
+  f.field("screen", std::string_view(endReasonText(reason)));
   f.field("errorCode", static_cast<long long>(errorCode));
+  if (signal != nullptr) f.field("signal", std::string_view(signal));
   end();
-  std::fflush(out_);
+  out_.write(held_);
+  held_.clear();
 }
 
 }  // namespace vs

@@ -2,11 +2,12 @@
 // run goes.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
+#include "display/errors.h"
 #include "frame/game_observer.h"
 #include "platform/headless/headless_platform.h"
+#include "runner/output_file.h"
 
 namespace vs {
 
@@ -14,8 +15,9 @@ struct WorldState;
 
 class TraceWriter : public GameObserver {
  public:
-  // Writes to `out` (not owned); ticks are read from `platform`.
-  TraceWriter(std::FILE* out, const HeadlessPlatform& platform) : out_(out), platform_(platform) {}
+  // Writes to `out` (not owned) in whole records; ticks are read from
+  // `platform`.
+  TraceWriter(OutputFile& out, const HeadlessPlatform& platform) : out_(out), platform_(platform) {}
 
   void toneQueued(const Machine&, int frequency, int steps) override;
   void keyWaitBegins(const Machine&) override;
@@ -24,16 +26,21 @@ class TraceWriter : public GameObserver {
   void titlePhaseBegins(const Context& ctx, const char* phase) override;
   void doorsFrameEnds(const Context& ctx, const char* mode, int16_t leftEdge,
                       int16_t rightEdge) override;
-  void runEnds(int status, const std::string& screen, int errorCode);
+  // The end record, naming `signal` when one stopped the run, and every
+  // record still held written out.
+  void runEnds(int status, EndReason reason, int errorCode, const char* signal);
+  // A write of the trace failed (OutputFile::error says why).
+  bool failed() const { return out_.failed(); }
 
  private:
   void begin(const char* event);
   void end();
   void worldFields(const WorldState& w);
 
-  std::FILE* out_;
+  OutputFile& out_;
   const HeadlessPlatform& platform_;
   std::string line_;
+  std::string held_;  // whole records not yet written
 };
 
 }  // namespace vs

@@ -44,7 +44,7 @@ void showGameOver(Context& ctx) {
     if (w.keyPressed == "\r") break;  // kept: only Enter, after Esc as after the doors
     waitForKeyInQueue(ctx);
   }
-  throw ProgramExit{0, "game over"};
+  throw ProgramExit{0, EndReason::kGameOver};
 }
 
 }  // namespace vs

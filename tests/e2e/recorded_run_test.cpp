@@ -98,7 +98,7 @@ class RecordedRun : public FolderTest {
     std::string error;
     auto script = readKeyScript(in, error);
     EXPECT_TRUE(script) << error;
-    const int64_t start = script->header.startTick.value_or(tickOfDayForSeconds(12 * 3600.0));
+    const int64_t start = script->header.startTick.value_or(kNoonTickOfDay);
     HeadlessPlatform platform(start);
     platform.setKeys(script->keys);
     platform.setMaxTicks(stopAt);

@@ -212,7 +212,7 @@ TEST_F(SdlPlatformTest, ClosingTheWindowEndsTheProgramAtTheNextTick) {
     ADD_FAILURE() << "no ProgramExit";
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.status, 0);
-    EXPECT_STREQ(e.screen, "closed");
+    EXPECT_EQ(e.reason, EndReason::kWindowClosed);
   }
   EXPECT_EQ(platform_->now(), start + kCyclesPerTick);
 }
@@ -233,7 +233,7 @@ TEST_P(StopSignal, EndsTheProgramWithTheEventQueueFull) {
     ADD_FAILURE() << "no ProgramExit in 5 s";
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.status, 0);
-    EXPECT_STREQ(e.screen, "closed");
+    EXPECT_EQ(e.reason, EndReason::kWindowClosed);
   }
 }
 

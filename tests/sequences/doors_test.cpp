@@ -61,7 +61,7 @@ class DoorsTest : public ::testing::Test {
       return e;
     }
     ADD_FAILURE() << "the closing doors returned";
-    return {-1, ""};
+    return {-1, EndReason::kNone};
   }
 
   void placeRocks() {
@@ -155,7 +155,7 @@ TEST_F(DoorsTest, ClosingRuns80FramesThenTheClosingScreenEndsTheProgram) {
 
   const ProgramExit end = close();
   EXPECT_EQ(end.status, 0);
-  EXPECT_STREQ(end.screen, "game over");
+  EXPECT_EQ(end.reason, EndReason::kGameOver);
   EXPECT_EQ(ctx.display.mode, 13);
 
   ASSERT_EQ(recorder.frames.size(), 80u);

@@ -25,7 +25,7 @@ class GameOverTest : public ::testing::Test {
       return e;
     }
     ADD_FAILURE() << "the closing screen returned";
-    return {-1, ""};
+    return {-1, EndReason::kNone};
   }
 
   // The lit pixels of the two texts printed at their places on a screen of
@@ -120,7 +120,7 @@ TEST_F(GameOverTest, OnlyEnterEndsTheWait) {
                                 {5, KeyEntry{'\r', 0}},
                                 {6, KeyEntry{' ', 0}}});
   EXPECT_EQ(end.status, 0);
-  EXPECT_STREQ(end.screen, "game over");
+  EXPECT_EQ(end.reason, EndReason::kGameOver);
   EXPECT_EQ(w.keyPressed, "\r");
   EXPECT_EQ(platform.tick(), 5);
   EXPECT_TRUE(ctx.keys.empty());  // the keys before Enter were all read

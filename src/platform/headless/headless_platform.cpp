@@ -38,11 +38,13 @@ void HeadlessPlatform::pressKeysOf(int64_t runTick) {
 void HeadlessPlatform::enterTick(int64_t runTick) {
   if (tickListener_) tickListener_(runTick - 1);
   now_ = start_ + runTick * kCyclesPerTick;
-  if (maxTicks_ && runTick >= *maxTicks_) throw ProgramExit{4, "tick limit"};
+  if (maxTicks_ && runTick >= *maxTicks_) throw ProgramExit{4, EndReason::kTickLimit};
   pressKeysOf(runTick);
 }
 
 void HeadlessPlatform::wait(int64_t until, bool wakeOnKeyPress) {
+  // A limit of 0 ticks stops the run at its first wait.
+  if (maxTicks_ && tick() >= *maxTicks_) throw ProgramExit{4, EndReason::kTickLimit};
   const uint64_t pressesBefore = queue_ != nullptr ? queue_->presses() : 0;
   while (now_ < until) {
     const int64_t nextBoundary = start_ + (tick() + 1) * kCyclesPerTick;
@@ -51,7 +53,7 @@ void HeadlessPlatform::wait(int64_t until, bool wakeOnKeyPress) {
       return;
     }
     if (until == kForever && wakeOnKeyPress && nextKey_ >= keys_.size()) {
-      throw ProgramExit{3, "input ended"};
+      throw ProgramExit{3, EndReason::kInputEnded};
     }
     enterTick(tick() + 1);
     if (wakeOnKeyPress && queue_ != nullptr && queue_->presses() != pressesBefore) return;

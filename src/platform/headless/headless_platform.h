@@ -26,7 +26,7 @@ class HeadlessPlatform : public Platform {
 
   // The run starts at the beginning of tick `startTickOfDay` (default: the
   // tick holding 12:00:00.00).
-  explicit HeadlessPlatform(int64_t startTickOfDay = tickOfDayForSeconds(12 * 3600.0));
+  explicit HeadlessPlatform(int64_t startTickOfDay = kNoonTickOfDay);
 
   // Keys to press, each at the very start of its tick, in order.
   void setKeys(std::vector<ScriptedKey> keys);

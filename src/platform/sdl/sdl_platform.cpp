@@ -45,7 +45,7 @@ bool isModifier(SDL_Scancode s) {
 
 [[noreturn]] void windowLost() {
   std::fprintf(stderr, "voidskimmer: the window was lost\n");
-  throw ProgramExit{0, "window lost"};
+  throw ProgramExit{0, EndReason::kWindowLost};
 }
 
 // SDL falls back on drivers that show nothing when it finds no display;
@@ -168,7 +168,7 @@ void SdlPlatform::arrive(KeyEntry key) {
 void SdlPlatform::enterTick(int64_t boundary) {
   if (tickListener_) tickListener_((boundary - start_) / kCyclesPerTick - 1);
   now_ = boundary;
-  if (closing_) throw ProgramExit{0, "closed"};
+  if (closing_) throw ProgramExit{0, EndReason::kWindowClosed};
   for (const KeyEntry& k : arrived_) {
     if (keyListener_) keyListener_(tick(), k);
     if (keys_ != nullptr) keys_->press(k);

@@ -1,0 +1,25 @@
+#include "runner/messages.h"
+
+#include <cstdio>
+
+namespace vs {
+
+std::string quoteExcerpt(std::string_view text) {
+  constexpr size_t kExcerptBytes = 40;
+  std::string out = "'";
+  for (size_t i = 0; i < text.size() && i < kExcerptBytes; ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x20 && b < 0x7F && b != '\\') {
+      out += static_cast<char>(b);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    }
+  }
+  out += '\'';
+  if (text.size() > kExcerptBytes) out += "...";
+  return out;
+}
+
+}  // namespace vs

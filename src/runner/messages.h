@@ -1,0 +1,14 @@
+// Quoting what the user gave in the runner's messages.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vs {
+
+// `text` in single quotes, cut to a short excerpt (its first 40 bytes and
+// "..."), with every byte that is not printable ASCII shown as \xNN, so that
+// nothing the user gave can reach the terminal raw or cut a message short.
+std::string quoteExcerpt(std::string_view text);
+
+}  // namespace vs

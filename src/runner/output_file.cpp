@@ -1,0 +1,121 @@
+#include "runner/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "runner/messages.h"
+
+namespace vs {
+
+namespace {
+
+// A name in the folder of `path` that no other file of this or another run
+// takes: hidden, and short, so that a long final name still fits.
+std::string temporaryNameBeside(const std::string& path) {
+  static std::atomic<unsigned long> counter{0};
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  return folder + ".vsr-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+}
+
+// The file a name stands for: a symbolic link is followed, so that renaming
+// replaces the file it points at, not the link.
+std::string resolvedName(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string out = real;
+  std::free(real);
+  return out;
+}
+
+}  // namespace
+
+bool OutputFile::fail(int errorNumber) {
+  if (error_.empty())
+    error_ = "cannot write " + quoteExcerpt(path_) + ": " + std::strerror(errorNumber);
+  return false;
+}
+
+bool OutputFile::open(const std::string& path) {
+  abandon();
+  path_ = path;
+  error_.clear();
+  struct stat st {};
+  inPlace_ = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+  if (inPlace_ && S_ISDIR(st.st_mode)) return fail(EISDIR);
+  writePath_ = inPlace_ ? path : temporaryNameBeside(resolvedName(path));
+  const int flags = inPlace_ ? O_WRONLY | O_NOCTTY | O_CLOEXEC
+                             : O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC;
+  fd_ = ::open(writePath_.c_str(), flags, 0666);
+  if (fd_ < 0) return fail(errno);
+  return true;
+}
+
+bool OutputFile::write(std::string_view bytes) {
+  if (failed()) return false;
+  if (fd_ < 0) return fail(EBADF);
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    if (n == 0) return fail(EIO);
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool OutputFile::commit() {
+  if (fd_ < 0) return fail(EBADF);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && !failed()) fail(errno);
+  if (!inPlace_ && !failed()) {
+    const std::string finalName = resolvedName(path_);
+    if (::rename(writePath_.c_str(), finalName.c_str()) != 0) fail(errno);
+  }
+  if (failed()) {
+    if (!inPlace_) ::unlink(writePath_.c_str());
+    return false;
+  }
+  return true;
+}
+
+void OutputFile::abandon() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  if (!inPlace_) ::unlink(writePath_.c_str());
+}
+
+std::string writeWholeFile(const std::string& path, std::string_view bytes) {
+  OutputFile file;
+  if (file.open(path) && file.write(bytes) && file.commit()) return "";
+  return file.error();
+}
+
+std::string linkWholeFile(const std::string& existing, const std::string& linkPath) {
+  const std::string temporary = temporaryNameBeside(linkPath);
+  if (::link(existing.c_str(), temporary.c_str()) != 0 ||
+      ::rename(temporary.c_str(), linkPath.c_str()) != 0) {
+    const int errorNumber = errno;
+    ::unlink(temporary.c_str());
+    return "cannot write " + quoteExcerpt(linkPath) + ": " + std::strerror(errorNumber);
+  }
+  // Renaming onto a name of the same file does nothing: the temporary name
+  // may still be there.
+  ::unlink(temporary.c_str());
+  return "";
+}
+
+}  // namespace vs

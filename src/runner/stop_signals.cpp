@@ -1,0 +1,51 @@
+#include "runner/stop_signals.h"
+
+namespace vs {
+
+namespace {
+
+constexpr int kHandled[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGXFSZ, SIGPIPE};
+volatile std::sig_atomic_t stopSignal = 0;
+
+void noteSignal(int signal) {
+  if (stopSignal == 0) stopSignal = signal;
+}
+
+}  // namespace
+
+StopSignals::StopSignals() {
+  stopSignal = 0;
+  for (size_t i = 0; i < std::size(kHandled); ++i) {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    const bool stops = kHandled[i] != SIGXFSZ && kHandled[i] != SIGPIPE;
+    action.sa_handler = stops ? noteSignal : SIG_IGN;
+    sigaction(kHandled[i], &action, &saved_[i]);
+  }
+}
+
+StopSignals::~StopSignals() {
+  for (size_t i = 0; i < std::size(kHandled); ++i) sigaction(kHandled[i], &saved_[i], nullptr);
+}
+
+int StopSignals::received() {
+  return stopSignal;
+}
+
+const char* StopSignals::name(int signal) {
+  switch (signal) {
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGINT:
+      return "SIGINT";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGQUIT:
+      return "SIGQUIT";
+    default:
+      return "a signal";
+  }
+}
+
+}  // namespace vs

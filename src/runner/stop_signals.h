@@ -1,0 +1,29 @@
+// The signals that ask the runner to stop (SIGTERM, SIGINT, SIGHUP, SIGQUIT):
+// while a StopSignals lives, they are only noted, for the run to end at the
+// next tick with everything written. A file too large for the process's
+// limit and a reader gone from a pipe become write errors instead of ending
+// the process.
+#pragma once
+
+#include <csignal>
+#include <iterator>
+
+namespace vs {
+
+class StopSignals {
+ public:
+  StopSignals();
+  ~StopSignals();
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  // The first stopping signal that arrived, or 0.
+  static int received();
+  // "SIGTERM" and so on.
+  static const char* name(int signal);
+
+ private:
+  struct sigaction saved_[6];
+};
+
+}  // namespace vs
