@@ -281,6 +281,37 @@ TEST_F(SdlPlatformTest, QueuedToneReachesTheAudioOutput) {
   EXPECT_LT(magnitudeAt(s, b, e, 24000, kRate) / f8, 0.003);
 }
 
+// Silence parks the stream: a second of waiting writes hardly more than a
+// tenth of a second of samples. The next tone takes it up again on exactly
+// the samples its cycles name.
+TEST_F(SdlPlatformTest, SilenceParksTheStreamAndTheNextToneTakesItUpExactly) {
+  const int64_t a = platform_->now();
+  platform_->queueTone(1000, a, a + kTimerHz / 20);
+  const int64_t originA = *platform_->audioOriginCycle();
+  platform_->wait(a + kTimerHz, false);
+  EXPECT_TRUE(platform_->soundParked());
+  const int64_t b = platform_->now();
+  platform_->queueTone(2000, b, b + kTimerHz / 20);
+  EXPECT_FALSE(platform_->soundParked());
+  const int64_t originB = *platform_->audioOriginCycle();
+  platform_->wait(b + kTimerHz / 5, false);
+  const std::vector<float> s = samplesWritten();
+  const auto sampleOf = [](int64_t origin, int64_t c) {
+    return static_cast<size_t>((c - origin) * 48000 / kTimerHz);
+  };
+  const size_t a0 = sampleOf(originA, a), a1 = sampleOf(originA, a + kTimerHz / 20);
+  const size_t b0 = sampleOf(originB, b), b1 = sampleOf(originB, b + kTimerHz / 20);
+  ASSERT_GT(s.size(), b1 + 100);
+  ASSERT_LT(a1, b0);
+  EXPECT_LT(b0 - a1, 48000u / 4) << "samples between the tones, over a second of waiting";
+  EXPECT_TRUE(silent(s, 0, a0));
+  EXPECT_TRUE(silent(s, a1, b0));
+  EXPECT_TRUE(silent(s, b1, s.size()));
+  for (size_t edge : {a0, a1 - 1, b0, b1 - 1}) EXPECT_NE(s[edge], 0.0f) << edge;
+  EXPECT_EQ(strongestOf(s, a0, a1, {1000, 2000}, kRate), 1000);
+  EXPECT_EQ(strongestOf(s, b0, b1, {1000, 2000}, kRate), 2000);
+}
+
 TEST_F(SdlPlatformTest, LostSoundDevicePlaysOnSilently) {
   ASSERT_TRUE(platform_->audioOriginCycle().has_value());
   SDL_Event other{};

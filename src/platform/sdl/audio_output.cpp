@@ -39,6 +39,9 @@ std::unique_ptr<AudioOutput> AudioOutput::open(const GameClock& clock, std::stri
     return nullptr;
   }
   out->synth_.setOrigin(clock.now() - cyclesOfSamples(kLead));
+  // Parked from the start: the first tone re-aims the stream.
+  SDL_LockAudioDevice(out->device_);
+  out->parked_ = true;
   SDL_PauseAudioDevice(out->device_, 0);
   return out;
 }
@@ -46,7 +49,28 @@ std::unique_ptr<AudioOutput> AudioOutput::open(const GameClock& clock, std::stri
 AudioOutput::AudioOutput(SDL_AudioDeviceID device) : device_(device) {}
 
 AudioOutput::~AudioOutput() {
-  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  if (device_ == 0) return;
+  if (parked_) SDL_UnlockAudioDevice(device_);  // the audio thread must see the close
+  SDL_CloseAudioDevice(device_);
+}
+
+// While parked the lock is already held.
+void AudioOutput::lock() {
+  if (!parked_) SDL_LockAudioDevice(device_);
+}
+
+void AudioOutput::unlock() {
+  if (!parked_) SDL_UnlockAudioDevice(device_);
+}
+
+void AudioOutput::parkIfSilent() {
+  if (parked_) return;
+  SDL_LockAudioDevice(device_);
+  if (synth_.idle() && synth_.silentSamples() >= kSilence) {
+    parked_ = true;  // keeps the lock
+    return;
+  }
+  SDL_UnlockAudioDevice(device_);
 }
 
 void AudioOutput::fill(void* self, Uint8* stream, int bytes) {
@@ -64,22 +88,32 @@ void AudioOutput::reaimIfDrifted(int64_t start) {
 }
 
 void AudioOutput::queueTone(int frequency, int64_t start, int64_t end) {
-  SDL_LockAudioDevice(device_);
-  reaimIfDrifted(start);
+  lock();
+  if (parked_) {
+    // The stream stood still while the time went on: it starts again from
+    // the sample where it stopped, the tone at the usual lead after it.
+    synth_.setOrigin(start - cyclesOfSamples(synth_.position() + kLead));
+  } else {
+    reaimIfDrifted(start);
+  }
   synth_.queue(frequency, start, end);
-  SDL_UnlockAudioDevice(device_);
+  unlock();
+  if (parked_ && !synth_.idle()) {
+    parked_ = false;
+    SDL_UnlockAudioDevice(device_);
+  }
 }
 
 void AudioOutput::stopTones() {
-  SDL_LockAudioDevice(device_);
+  lock();
   synth_.stop();
-  SDL_UnlockAudioDevice(device_);
+  unlock();
 }
 
 int64_t AudioOutput::originCycle() {
-  SDL_LockAudioDevice(device_);
+  lock();
   const int64_t origin = synth_.origin();
-  SDL_UnlockAudioDevice(device_);
+  unlock();
   return origin;
 }
 

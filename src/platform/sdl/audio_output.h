@@ -1,5 +1,9 @@
 // The sound device: 48 kHz mono, fed from a ToneSynth on SDL's audio thread
-// in buffers of 256 samples (5.3 ms).
+// in buffers of 256 samples (5.3 ms). While nothing sounds the stream is
+// parked: SDL's audio thread, which would otherwise wake every buffer to
+// feed silence, waits on the device's lock (SDL's own pause keeps it waking),
+// and the stream goes on from the sample where it stopped when the next tone
+// comes, re-aimed at that tone.
 #pragma once
 
 #include <SDL.h>
@@ -37,6 +41,11 @@ class AudioOutput {
 
   void queueTone(int frequency, int64_t start, int64_t end);
   void stopTones();
+  // Parks the stream once nothing has sounded for kSilence (from then on a
+  // tone re-aims it in any case, so tones following one another stay
+  // joined). Costs a lock; called from the thread that queues the tones.
+  void parkIfSilent();
+  bool parked() const { return parked_; }
   // The cycle at which the stream's first sample sounds (it moves only when
   // the stream is re-aimed).
   int64_t originCycle();
@@ -46,8 +55,11 @@ class AudioOutput {
   explicit AudioOutput(SDL_AudioDeviceID device);
   static void fill(void* self, Uint8* stream, int bytes);
   void reaimIfDrifted(int64_t start);
+  void lock();
+  void unlock();
 
   SDL_AudioDeviceID device_ = 0;
+  bool parked_ = false;  // the device's lock is held, and the audio thread waits on it
   ToneSynth synth_{kSampleRate};
 };
 

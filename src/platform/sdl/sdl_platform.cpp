@@ -347,6 +347,7 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
       deadline = std::min(deadline, clock_.steadyAtNanos(*repeat));
     if (pointerShown_) deadline = std::min(deadline, hidePointerAt_);
     if (flipWanted_) deadline = std::min(deadline, lastFlip_ + kOneFrame);
+    if (audio_ != nullptr) audio_->parkIfSilent();
     const auto left = deadline - Steady::now();
     if (left <= kFinalStretch) {
       // Event waits keep whole milliseconds; the last stretch is slept

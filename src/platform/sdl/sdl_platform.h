@@ -56,6 +56,7 @@ class SdlPlatform : public Platform {
   SDL_Window* window() const { return presenter_->window(); }
   bool drawsOnProcessor() const { return presenter_->drawsOnProcessor(); }
   std::optional<int64_t> audioOriginCycle();
+  bool soundParked() const { return audio_ != nullptr && audio_->parked(); }
 
   // The tick of day the game started in, and the ticks since.
   int64_t startTickOfDay() const { return start_ / kCyclesPerTick % kTicksPerDay; }
