@@ -131,8 +131,8 @@ class Summary {
     const Result* r = find(name);
     const Result* base = find(against);
     if (r == nullptr || base == nullptr) return;
-    const double ratio = (r->counters.at("ticks") / r->seconds) /
-                         (base->counters.at("ticks") / base->seconds);
+    const double ratio =
+        (r->counters.at("ticks") / r->seconds) / (base->counters.at("ticks") / base->seconds);
     std::printf("  %-34s %8.3f of the ticks/s without options (at least %.2f: %s)\n", label, ratio,
                 floor, ratio >= floor ? "met" : "MISSED");
   }
@@ -180,6 +180,17 @@ void printSummary(const std::map<std::string, Result>& results) {
   s.rate("runner/whole game --dump", "--dump");
   s.rate("runner/whole game --trace --dump", "--trace --dump");
   s.rateRatio("runner/whole game --dump", "runner/whole game", "--dump against no options", 0.25);
+
+  std::printf("\nSeeking in a watched run: replayed from the start without presenting\n");
+  s.time("seek/whole short game", "whole short game (762 ticks)");
+  s.time("seek/5-minute run, to its last tick", "5-minute run, to tick 5,500", 0.25);
+  // A bound no game reaches (a level is cleared or lost in some hundreds of
+  // frames): every tick of five minutes the busiest frame.
+  if (const Result* r = s.find("frame/busiest")) {
+    const double worst = 5500 * r->counters.at("median_us") * 1e-6;
+    std::printf("  %-34s %10s = %s\n", "5,500 busiest frames (a bound)", duration(worst).c_str(),
+                ofTick(worst).c_str());
+  }
 }
 
 bool hasFlag(int argc, char** argv, const char* flag) {

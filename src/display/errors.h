@@ -37,11 +37,13 @@ enum class EndReason {
   kCheckFailed,   // runner: a recorded run's check differs
   kWriteFailed,   // runner: a file of the run could not be written whole
   kSignal,        // runner: a signal asked the run to stop
+  kWatchLeft,     // watching a run: Esc
+  kWatchSeek,     // watching a run: a seek backwards starts the game again
 };
 
 // The reason's name as the runner's trace writes it ("game over", "error",
-// "closed", "window lost", "input ended", "tick limit", "check failed", "write failed", "signal";
-// "" for kNone).
+// "closed", "window lost", "input ended", "tick limit", "check failed", "write failed", "signal",
+// "left", "seek"; "" for kNone).
 constexpr const char* endReasonText(EndReason reason) {
   switch (reason) {
     case EndReason::kNone:
@@ -64,6 +66,10 @@ constexpr const char* endReasonText(EndReason reason) {
       return "write failed";
     case EndReason::kSignal:
       return "signal";
+    case EndReason::kWatchLeft:
+      return "left";
+    case EndReason::kWatchSeek:
+      return "seek";
   }
   return "";
 }

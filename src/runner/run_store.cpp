@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <system_error>
 
 namespace vs {
@@ -83,6 +86,97 @@ fs::path saveRun(const RunFile& run, const fs::path& folder, std::time_t started
   error = "too many runs named " + std::string(stem) + " in " + folder.string();
   fs::remove(temporary, ec);
   return {};
+}
+
+namespace {
+
+// The start time in a run's file name, and the number that made it unique
+// (1 for none): "2026-12-24_013005-2.run".
+struct NameTime {
+  std::string sortable;  // "20261224013005", empty if not a run's name
+  int number = 1;
+  std::string shown;
+};
+
+NameTime nameTime(const fs::path& path) {
+  NameTime t;
+  const std::string stem = path.stem().string();
+  int y, mo, d, h, mi, s, n = 1;
+  char tail;
+  const int got =
+      std::sscanf(stem.c_str(), "%4d-%2d-%2d_%2d%2d%2d-%d%c", &y, &mo, &d, &h, &mi, &s, &n, &tail);
+  if (got != 6 && got != 7) return t;
+  char sortable[32], shown[32];
+  std::snprintf(sortable, sizeof sortable, "%04d%02d%02d%02d%02d%02d", y, mo, d, h, mi, s);
+  std::snprintf(shown, sizeof shown, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
+  t.sortable = sortable;
+  t.shown = shown;
+  t.number = n;
+  return t;
+}
+
+std::string lengthText(int64_t ticks) {
+  const int64_t tenths = ticks * kCyclesPerTick * 10 / kTimerHz;
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02lld.%lld", static_cast<long long>(tenths / 600),
+                static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
+  return text;
+}
+
+}  // namespace
+
+std::vector<StoredRun> storedRuns(const fs::path& folder) {
+  std::vector<std::pair<NameTime, StoredRun>> found;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (entry.path().extension() != ".run" || !entry.is_regular_file(ec)) continue;
+    StoredRun run;
+    run.path = entry.path();
+    const NameTime t = nameTime(run.path);
+    run.started = t.shown;
+    std::ifstream in(run.path);
+    std::string error;
+    const std::optional<KeyScript> script = readKeyScript(in, error);
+    if (!script) {
+      run.problem = error.empty() ? "cannot be read" : error;
+    } else if (!script->header.outcome) {
+      run.problem = "no outcome";
+    } else {
+      run.outcome = script->header.outcome;
+    }
+    found.emplace_back(t, std::move(run));
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    if (a.first.sortable != b.first.sortable) return a.first.sortable > b.first.sortable;
+    if (a.first.number != b.first.number) return a.first.number > b.first.number;
+    return a.second.path > b.second.path;
+  });
+  std::vector<StoredRun> out;
+  for (auto& f : found) out.push_back(std::move(f.second));
+  return out;
+}
+
+std::string formatRunList(const std::vector<StoredRun>& runs) {
+  std::optional<int> best;
+  for (const StoredRun& r : runs) {
+    if (r.outcome && (!best || r.outcome->score > *best)) best = r.outcome->score;
+  }
+  std::string out;
+  for (const StoredRun& r : runs) {
+    char line[256];
+    const std::string when = r.started.empty() ? "(undated)          " : r.started;
+    if (!r.outcome) {
+      std::snprintf(line, sizeof line, "%s  %s: %s\n", when.c_str(), r.path.filename().c_str(),
+                    r.problem.c_str());
+    } else {
+      std::snprintf(line, sizeof line, "%s  score %6d  %-9s  %8s  %s%s\n", when.c_str(),
+                    r.outcome->score, r.outcome->ended.c_str(),
+                    lengthText(r.outcome->ticks).c_str(), r.path.filename().c_str(),
+                    r.outcome->score == *best ? "  * best" : "");
+    }
+    out += line;
+  }
+  return out;
 }
 
 }  // namespace vs

@@ -5,7 +5,9 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "runner/run_file.h"
 
@@ -21,5 +23,21 @@ std::filesystem::path runsFolder();
 // with `error` set.
 std::filesystem::path saveRun(const RunFile& run, const std::filesystem::path& folder,
                               std::time_t started, std::string& error);
+
+// A run found in the folder: its file, when it started (from the file's
+// name), and what its header says.
+struct StoredRun {
+  std::filesystem::path path;
+  std::string started;  // "YYYY-MM-DD HH:MM:SS", empty if the name is not one
+  std::optional<RunOutcome> outcome;
+  std::string problem;  // why it cannot be read, or ""
+};
+
+// The runs of `folder`, newest first.
+std::vector<StoredRun> storedRuns(const std::filesystem::path& folder);
+
+// The list `voidskimmer --runs` prints: a line a run, newest first, with its
+// date, score, ending and length, the best score marked.
+std::string formatRunList(const std::vector<StoredRun>& runs);
 
 }  // namespace vs

@@ -8,7 +8,10 @@
 #include "platform/headless/headless_platform.h"
 #include "runner/key_script.h"
 #include "runner/run_file.h"
+#include "runner/run_store.h"
+#include "support/child_process.h"
 #include "support/folder_test.h"
+#include "support/scratch_folder.h"
 
 namespace vs::testing {
 namespace {
@@ -190,6 +193,66 @@ TEST_F(RecordedRun, MalformedLinesAreStatusTwo) {
   ReplayRun r = replay({}, false);
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.output.find("line 3: bad checksum 'nothex'"), std::string::npos) << r.output;
+}
+
+}  // namespace
+}  // namespace vs::testing
+
+namespace vs::testing {
+namespace {
+
+// The folder of runs listed: newest first, with date, score, ending and
+// length, the best score marked, a run that cannot be read named as such.
+TEST(RunList, NewestFirstWithTheBestMarked) {
+  ScratchFolder home("run-list");
+  const fs::path folder = home / "voidskimmer" / "runs";
+  const auto save = [&](const char* when, const char* ended, int score, int64_t ticks) {
+    RunFile run;
+    run.startTick = 100;
+    run.version = "1.0";
+    run.outcome = RunOutcome{ended, score, ticks};
+    std::tm local{};
+    ASSERT_NE(strptime(when, "%Y-%m-%d %H:%M:%S", &local), nullptr);
+    local.tm_isdst = -1;
+    std::string error;
+    EXPECT_FALSE(saveRun(run, folder, std::mktime(&local), error).empty()) << error;
+  };
+  save("2026-12-20 09:15:00", "cleared", 13760, 762);
+  save("2026-12-23 22:01:30", "destroyed", 4100, 1093);
+  save("2026-12-23 22:01:30", "quit", 0, 330);  // the same second: a second name
+  save("2026-12-21 18:00:05", "closed", 250, 5500);
+  writeWholeFile(folder / "2026-12-22_120000.run", "# outcome won\n");
+
+  const Exit e = runChild({VS_GAME, "--runs"}, home.path(), std::chrono::seconds(30),
+                          {{"XDG_DATA_HOME", home.path().string()}, {"DISPLAY", std::nullopt}});
+  ASSERT_TRUE(e.exited && e.status == 0) << e.describe();
+  std::istringstream lines(e.out);
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  ASSERT_EQ(got.size(), 6u) << e.out;
+  EXPECT_EQ(got[0].rfind("Recorded runs in ", 0), 0u) << got[0];
+  const char* const expected[] = {
+      "2026-12-23 22:01:30  score      0  quit         0:18.1  2026-12-23_220130-2.run",
+      "2026-12-23 22:01:30  score   4100  destroyed    1:00.0  2026-12-23_220130.run",
+      "2026-12-22 12:00:00  2026-12-22_120000.run: line 1: an outcome line wants",
+      "2026-12-21 18:00:05  score    250  closed       5:02.0  2026-12-21_180005.run",
+      "2026-12-20 09:15:00  score  13760  cleared      0:41.8  2026-12-20_091500.run  * best",
+  };
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(got[i + 1].rfind(expected[i], 0), 0u) << got[i + 1];
+}
+
+TEST(RunList, BadArgumentsAreOneLineAndTheUsage) {
+  ScratchFolder here("run-arguments");
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--bogus"}, {"--watch"}, {"--runs", "--watch", "x.run"}, {"--watch", "missing.run"}}) {
+    std::vector<std::string> argv{VS_GAME};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const Exit e =
+        runChild(argv, here.path(), std::chrono::seconds(30), {{"DISPLAY", std::nullopt}});
+    EXPECT_TRUE(e.exited && e.status == 2) << args[0] << " " << e.describe();
+    EXPECT_NE(e.err.find("usage: voidskimmer"), std::string::npos) << e.err;
+    EXPECT_EQ(std::count(e.err.begin(), e.err.end(), '\n'), 2) << e.err;
+  }
 }
 
 }  // namespace

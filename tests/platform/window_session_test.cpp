@@ -122,8 +122,9 @@ class WindowSession : public ::testing::Test {
     x_.reset();
     scratch_.reset();
   }
-  void startGame() {
-    game_.emplace(std::vector<std::string>{VS_GAME}, folder_,
+  void startGame(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), VS_GAME);
+    game_.emplace(args, folder_,
                   Child::Env{{"DISPLAY", x_->display()},
                              {"SDL_AUDIODRIVER", "disk"},
                              {"SDL_DISKAUDIOFILE", (folder_ / "sound.raw").string()}});
@@ -270,6 +271,60 @@ TEST_F(WindowSession, PlaysThroughFromTheBannerToTheClosingScreen) {
     }
   }
   EXPECT_TRUE(found) << "no fire cue in " << s.size() << " samples";
+}
+
+// Watching a run: paused, stepped, seeked forward and back, and at a higher
+// speed, the window shows exactly the screens the runner dumps of those
+// ticks.
+TEST_F(WindowSession, WatchingShowsTheTicksTheRunnerDraws) {
+  fs::copy_file(testing::scriptPath("clear_level.keys"), folder_ / "run.keys");
+  const testing::ReplayRun dumped =
+      testing::runReplay(folder_, {"--keys", "run.keys", "--dump", "dump"}, false);
+  ASSERT_EQ(dumped.status, 0) << dumped.output;
+  const auto dumpOf = [&](long tick) {
+    char name[32];
+    std::snprintf(name, sizeof name, "tick-%06ld.png", tick);
+    return testing::readPng((folder_ / "dump" / name).string()).value_or(RgbImage{});
+  };
+  const auto showsTick = [&](long tick) {
+    return testing::eventually([&] { return shows(dumpOf(tick)); }, 10s, 200ms);
+  };
+
+  startGame({"--watch", "run.keys"});
+  ASSERT_TRUE(x_->key(window_, "space"));  // pause
+  ASSERT_TRUE(x_->key(window_, "Home"));
+  EXPECT_TRUE(showsTick(0)) << "the start";
+  ASSERT_TRUE(x_->key(window_, "period"));
+  EXPECT_TRUE(showsTick(1)) << "one tick on";
+  ASSERT_TRUE(x_->key(window_, "Prior"));  // 30 s on: 546 ticks
+  EXPECT_TRUE(showsTick(547)) << "a seek forward";
+  ASSERT_TRUE(x_->key(window_, "Left"));  // 5 s back: 91 ticks, replayed from the start
+  EXPECT_TRUE(showsTick(456)) << "a seek back";
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(shows(dumpOf(456))) << "paused, it stays";
+
+  // Four times the speed for a while: the ticks gone by, against the real
+  // time between the keys, are more than twice what the normal speed gives.
+  ASSERT_TRUE(x_->key(window_, "plus"));
+  ASSERT_TRUE(x_->key(window_, "plus"));
+  const auto resumed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(x_->key(window_, "space"));
+  std::this_thread::sleep_for(2s);
+  ASSERT_TRUE(x_->key(window_, "space"));
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - resumed).count();
+  std::this_thread::sleep_for(300ms);
+  const RgbImage screen = screenshot();
+  long shown = -1;
+  for (long t = 457; t <= 762 && shown < 0; ++t) {
+    if (comparePicture(screen, geometry(), dumpOf(t)).exact()) shown = t;
+  }
+  ASSERT_GT(shown, 0) << "no tick's screen";
+  EXPECT_GT(static_cast<double>(shown - 456), 2 * 18.2 * seconds * 0.9)
+      << shown << " after " << seconds << " s";
+
+  ASSERT_TRUE(x_->key(window_, "Escape"));
+  expectEnd(0, 10s);
 }
 
 TEST_F(WindowSession, ClosingTheWindowEndsTheGame) {

@@ -37,6 +37,7 @@ constexpr auto kFinalStretch = std::chrono::milliseconds(2);
 constexpr auto kFinalSlice = std::chrono::microseconds(500);
 // The mouse pointer shows while the mouse moves, and hides this long after.
 constexpr auto kPointerShows = std::chrono::seconds(2);
+constexpr auto kSeekPolls = std::chrono::milliseconds(20);
 
 bool isModifier(SDL_Scancode s) {
   return (s >= SDL_SCANCODE_LCTRL && s <= SDL_SCANCODE_RGUI) || s == SDL_SCANCODE_MODE ||
@@ -90,7 +91,8 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure, std::stri
   const int64_t now = p->clock_.now();
   p->start_ = now / kCyclesPerTick * kCyclesPerTick;
   p->now_ = p->start_;
-  p->clock_.holdBack(Steady::now() - p->dueAt(p->start_));
+  p->pacer_.anchor(p->start_, Steady::now());
+  p->clock_.holdBack(Steady::now() - p->clock_.steadyAt(p->start_));
   p->keyFlood_ = std::make_unique<KeyFlood>(p->presenter_->window());
   {
     const StopSignalsElsewhere notOnTheSoundThread;
@@ -125,6 +127,7 @@ SdlPlatform::~SdlPlatform() {
 void SdlPlatform::attach(const DisplayState& display, KeyQueue& keys) {
   display_ = &display;
   keys_ = &keys;
+  if (watch_.on) attachWatchKeys();
 }
 
 std::optional<int64_t> SdlPlatform::audioOriginCycle() {
@@ -133,6 +136,8 @@ std::optional<int64_t> SdlPlatform::audioOriginCycle() {
 }
 
 void SdlPlatform::queueTone(int frequency, int64_t start, int64_t end) {
+  // Watching, only at the normal pace.
+  if (watch_.on && (watch_.fastUntil || pacer_.speed() != Pacer::kNormalSpeed)) return;
   if (audio_ != nullptr) audio_->queueTone(frequency, start, end);
 }
 
@@ -146,7 +151,12 @@ void SdlPlatform::present() {
 }
 
 void SdlPlatform::presentIfDue(int64_t until) {
+  if (watch_.fastUntil) return;  // a seek shows only where it ends
   if (display_ == nullptr || !presenter_->needsPresenting(*display_)) return;
+  if (watch_.paused) {
+    present();
+    return;
+  }
   const auto t = Steady::now();
   const auto left = until == kForever ? Steady::duration::max() : dueAt(until) - t;
   if (left < kTooShortToPresent) return;
@@ -169,6 +179,15 @@ void SdlPlatform::enterTick(int64_t boundary) {
   if (tickListener_) tickListener_((boundary - start_) / kCyclesPerTick - 1);
   now_ = boundary;
   if (closing_) throw ProgramExit{0, EndReason::kWindowClosed};
+  if (watch_.on) {
+    if (watch_.stopAt && tick() >= *watch_.stopAt) throw ProgramExit{0, EndReason::kWindowClosed};
+    for (; watch_.nextKey < watch_.keys.size() && watch_.keys[watch_.nextKey].tick <= tick();
+         ++watch_.nextKey) {
+      if (keys_ != nullptr) keys_->press(watch_.keys[watch_.nextKey].key);
+    }
+    arrived_.clear();
+    return;
+  }
   for (const KeyEntry& k : arrived_) {
     if (keyListener_) keyListener_(tick(), k);
     if (keys_ != nullptr) keys_->press(k);
@@ -178,6 +197,7 @@ void SdlPlatform::enterTick(int64_t boundary) {
 
 void SdlPlatform::handleKeyDown(const SDL_KeyboardEvent& k) {
   const SDL_Keysym& sym = k.keysym;
+  if (watch_.on && k.repeat == 0) handleWatchKey(sym);
   if (k.repeat != 0) {
     // The window makes its own repeats; the system's, and their text, are ignored.
     pending_ = {sym.scancode, true, 0};
@@ -202,7 +222,7 @@ void SdlPlatform::handleKeyDown(const SDL_KeyboardEvent& k) {
 }
 
 void SdlPlatform::handleText(const char* text) {
-  if (keys_ == nullptr) return;
+  if (keys_ == nullptr || watch_.on) return;
   const PendingText from = pending_;
   pending_ = {};
   if (from.key != SDL_SCANCODE_UNKNOWN && from.swallow) return;
@@ -314,25 +334,50 @@ void SdlPlatform::pollEvents() {
   if (StopSignals::raised()) closing_ = true;  // ends the program as the next tick begins
   if (keyFlood_->takeDropped()) forgetHeldKeys();
   flipFullscreenIfDue();
+  if (watch_.on) actOnWatchKeys();
   if (presenter_->x11().lost()) windowLost();
   hidePointerIfStill();
   emitDueRepeats();
+}
+
+bool SdlPlatform::mayPass(int64_t step, bool crossing, Steady::time_point t) {
+  if (!watch_.on) return dueAt(step) <= t;
+  if (watch_.fastUntil) {
+    if (!crossing || tick() < *watch_.fastUntil) return true;
+    // The seek has come to the end of its tick: show it, and go on from here.
+    watch_.fastUntil.reset();
+    pacer_.anchor(now_, t);
+    if (display_ != nullptr) present();
+    return false;
+  }
+  if (watch_.paused) {
+    if (!crossing) return true;  // the rest of the tick, at once
+    if (watch_.steps == 0) return false;
+    --watch_.steps;
+    pacer_.anchor(step, t);
+    return true;
+  }
+  return dueAt(step) <= t;
 }
 
 void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
   const uint64_t pressesBefore = keys_ != nullptr ? keys_->presses() : 0;
   for (;;) {
     const auto behind = Steady::now() - dueAt(now_);
-    if (behind > kMostLag) clock_.holdBack(behind);
-    presentIfDue(until);
-    pollEvents();
+    if (behind > kMostLag && !watch_.paused && !watch_.fastUntil) pacer_.holdBack(behind);
+    // A seek runs the game as fast as it goes, looking at events only now
+    // and then.
+    if (!watch_.fastUntil || Steady::now() - lastPoll_ >= kSeekPolls) {
+      lastPoll_ = Steady::now();
+      presentIfDue(until);
+      pollEvents();
+    }
     // The game's time goes as far as the real clock has come, a tick at a time.
     for (;;) {
       if (now_ >= until) return;
       const int64_t boundary = (now_ / kCyclesPerTick + 1) * kCyclesPerTick;
       const int64_t step = std::min(until, boundary);
-      const auto t = Steady::now();
-      if (dueAt(step) > t) break;
+      if (!mayPass(step, step == boundary, Steady::now())) break;
       if (step < boundary) {
         now_ = until;
         return;
@@ -342,7 +387,8 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
     }
 
     const int64_t next = std::min(until, (now_ / kCyclesPerTick + 1) * kCyclesPerTick);
-    auto deadline = std::min(Steady::now() + kLongestSleep, dueAt(next));
+    auto deadline = Steady::now() + kLongestSleep;
+    if (!watch_.paused) deadline = std::min(deadline, dueAt(next));
     if (const auto repeat = repeater_.nextDue())
       deadline = std::min(deadline, clock_.steadyAtNanos(*repeat));
     if (pointerShown_) deadline = std::min(deadline, hidePointerAt_);
@@ -358,6 +404,126 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
     const auto ms = std::chrono::floor<std::chrono::milliseconds>(left - kFinalStretch).count();
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, static_cast<int>(std::max<int64_t>(ms, 1))) != 0) handle(e);
+  }
+}
+
+void SdlPlatform::startWatching(std::vector<TimedKey> keys, int64_t ticks,
+                                std::optional<int64_t> stopAt) {
+  watch_ = {};
+  watch_.on = true;
+  watch_.keys = std::move(keys);
+  std::stable_sort(watch_.keys.begin(), watch_.keys.end(),
+                   [](const TimedKey& a, const TimedKey& b) { return a.tick < b.tick; });
+  watch_.ticks = ticks;
+  watch_.stopAt = stopAt;
+}
+
+void SdlPlatform::startAtTickOfDay(int64_t tick) {
+  start_ = tick * kCyclesPerTick;
+  now_ = start_;
+  pacer_.anchor(now_, Steady::now());
+  clock_.holdBack(Steady::now() - clock_.steadyAt(start_));  // the sound's clock too
+}
+
+void SdlPlatform::restartWatching() {
+  stopTones();
+  now_ = start_;
+  arrived_.clear();
+  watch_.nextKey = 0;
+  watch_.leaving = false;
+  if (watch_.seekTo) watch_.fastUntil = watch_.seekTo;
+  watch_.seekTo.reset();
+  pacer_.anchor(now_, Steady::now());
+}
+
+void SdlPlatform::attachWatchKeys() {
+  // A script's keys of tick 0 are waiting when the game starts.
+  for (; watch_.nextKey < watch_.keys.size() && watch_.keys[watch_.nextKey].tick <= 0;
+       ++watch_.nextKey) {
+    keys_->press(watch_.keys[watch_.nextKey].key);
+  }
+}
+
+void SdlPlatform::handleWatchKey(const SDL_Keysym& sym) {
+  switch (sym.sym) {
+    case SDLK_SPACE:
+      watch_.paused = !watch_.paused;
+      if (!watch_.paused) pacer_.anchor(now_, Steady::now());
+      break;
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS:
+    case SDLK_EQUALS:  // the key that types + with shift
+      changeSpeed(+1);
+      break;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      changeSpeed(-1);
+      break;
+    case SDLK_RIGHT:
+      seekBy(5 * kTimerHz / kCyclesPerTick);
+      break;
+    case SDLK_LEFT:
+      seekBy(-5 * kTimerHz / kCyclesPerTick);
+      break;
+    case SDLK_PAGEUP:
+      seekBy(30 * kTimerHz / kCyclesPerTick);
+      break;
+    case SDLK_PAGEDOWN:
+      seekBy(-30 * kTimerHz / kCyclesPerTick);
+      break;
+    case SDLK_HOME:
+      seekTo(0);
+      break;
+    case SDLK_END:
+      seekTo(watch_.ticks);
+      break;
+    case SDLK_PERIOD:
+    case SDLK_KP_PERIOD:
+      if (watch_.paused) ++watch_.steps;
+      break;
+    case SDLK_ESCAPE:
+      watch_.leaving = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlPlatform::changeSpeed(int step) {
+  pacer_.setSpeed(std::clamp(pacer_.speed() + step, 0, Pacer::kSpeeds - 1));
+  pacer_.anchor(now_, Steady::now());
+}
+
+void SdlPlatform::seekBy(int64_t ticks) {
+  seekTo(watch_.seekTo.value_or(watch_.fastUntil.value_or(tick())) + ticks);
+}
+
+void SdlPlatform::seekTo(int64_t target) {
+  watch_.seekTo = std::clamp<int64_t>(target, 0, watch_.ticks);
+  watch_.steps = 0;
+}
+
+void SdlPlatform::actOnWatchKeys() {
+  if (watch_.leaving) throw ProgramExit{0, EndReason::kWatchLeft};
+  if (!watch_.seekTo) return;
+  if (*watch_.seekTo > tick()) {
+    watch_.fastUntil = watch_.seekTo;
+    watch_.seekTo.reset();
+    return;
+  }
+  throw ProgramExit{0, EndReason::kWatchSeek};  // backwards: the game starts again
+}
+
+bool SdlPlatform::holdAtEnd() {
+  watch_.paused = true;
+  for (;;) {
+    if (display_ != nullptr && presenter_->needsPresenting(*display_)) present();
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, 100) != 0) handle(e);
+    if (closing_ || watch_.leaving) return false;
+    if (watch_.seekTo && *watch_.seekTo < tick()) return true;
+    watch_.seekTo.reset();
+    watch_.steps = 0;
   }
 }
 

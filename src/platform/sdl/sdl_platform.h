@@ -29,6 +29,7 @@
 #include "platform/sdl/window_presenter.h"
 #include "platform/shared/game_clock.h"
 #include "platform/shared/key_repeat.h"
+#include "platform/shared/pacer.h"
 
 namespace vs {
 
@@ -72,6 +73,29 @@ class SdlPlatform : public Platform {
     keyListener_ = std::move(listener);
   }
 
+  // Watching a recorded run: the game's keys come from `keys` (each handed
+  // over at the start of its tick, in order), the keyboard steers the
+  // watching (Space pause, + and - speed, Right, Left, PgUp, PgDn, Home and
+  // End seek, "." one tick on while paused, Esc leaves). `ticks` is the
+  // run's length; with `stopAt`, the run ends as the game's time enters that
+  // tick (a run whose window was closed). The game ends by a ProgramExit
+  // whose screen is "left" (Esc) or "seek" (a seek backwards: start the game
+  // again, after restartWatching); how else it ends, holdAtEnd shows.
+  struct TimedKey {
+    int64_t tick;
+    KeyEntry key;
+  };
+  // Before the game starts: its time starts at the start of tick of day
+  // `tick` instead of now.
+  void startAtTickOfDay(int64_t tick);
+  void startWatching(std::vector<TimedKey> keys, int64_t ticks, std::optional<int64_t> stopAt);
+  void restartWatching();
+  // Shows the screen the run ended on, until Esc (false) or a seek back
+  // (true: start the game again after restartWatching).
+  bool holdAtEnd();
+  bool watchPaused() const { return watch_.paused; }
+  int watchSpeed() const { return pacer_.speed(); }
+
   // The game's time falls behind the real clock by no more than this; a
   // longer stall (the machine busy, the process stopped) is not caught up at
   // speed afterwards, the game goes on from where it stood.
@@ -90,9 +114,16 @@ class SdlPlatform : public Platform {
   void arrive(KeyEntry key);
   void enterTick(int64_t boundary);
   // The real moment at which the game's time reaches `cycles`.
-  std::chrono::steady_clock::time_point dueAt(int64_t cycles) const {
-    return clock_.steadyAt(cycles);
-  }
+  std::chrono::steady_clock::time_point dueAt(int64_t cycles) const { return pacer_.dueAt(cycles); }
+  // Whether the game's time may pass `step` (a boundary when `crossing`)
+  // at the real moment `t`.
+  bool mayPass(int64_t step, bool crossing, std::chrono::steady_clock::time_point t);
+  void handleWatchKey(const SDL_Keysym& sym);
+  void changeSpeed(int step);
+  void seekBy(int64_t ticks);
+  void seekTo(int64_t tick);
+  void actOnWatchKeys();  // a seek asked for, or Esc
+  void attachWatchKeys();
   void forgetHeldKeys();
   void flipFullscreenIfDue();
 
@@ -120,6 +151,22 @@ class SdlPlatform : public Platform {
   bool closing_ = false;  // the window was closed (or the program told to end)
   std::function<void(int64_t)> tickListener_;
   std::function<void(int64_t, KeyEntry)> keyListener_;
+  Pacer pacer_;
+
+  struct Watching {
+    bool on = false;
+    std::vector<TimedKey> keys;
+    size_t nextKey = 0;
+    int64_t ticks = 0;
+    std::optional<int64_t> stopAt;
+    bool paused = false;
+    int steps = 0;                     // ticks to go on while paused
+    std::optional<int64_t> seekTo;     // a seek asked for, not yet begun
+    std::optional<int64_t> fastUntil;  // seeking: the tick to stop at
+    bool leaving = false;
+  };
+  Watching watch_;
+  std::chrono::steady_clock::time_point lastPoll_{};
 
   // The key pressed last, whose text (if it types any) is still to come.
   struct PendingText {
