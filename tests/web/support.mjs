@@ -30,13 +30,24 @@ export function requireFile(file, what) {
   if (!fs.existsSync(file)) skip(`${what} is not built (${path.basename(file)}; scripts/build-web.sh builds it)`);
 }
 
-// Serves a folder's files on 127.0.0.1 at a free port.
-export async function serve(folder) {
+// Serves files on 127.0.0.1 at a free port: `files` maps a URL path to a
+// file, or to a folder whose files it serves below that path.
+export async function serve(files) {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+  const find = (name) => {
+    if (files[name] && fs.existsSync(files[name]) && fs.statSync(files[name]).isFile()) return files[name];
+    const folders = Object.entries(files).filter(([prefix, f]) => prefix.endsWith('/') && fs.statSync(f).isDirectory());
+    for (const [prefix, folder] of folders.sort((a, b) => b[0].length - a[0].length)) {
+      if (name.startsWith(prefix)) {
+        const file = path.join(folder, name.slice(prefix.length) || 'index.html');
+        if (file.startsWith(folder)) return file;
+      }
+    }
+    return null;
+  };
   const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const file = path.join(folder, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(folder) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    const file = find(decodeURIComponent(new URL(request.url, 'http://x').pathname));
+    if (!file || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       response.writeHead(404);
       response.end();
       return;
@@ -55,7 +66,7 @@ export async function launchChromium(modules) {
   if (!fs.existsSync(executable)) skip(`no Chromium at ${executable} (the Debian package chromium)`);
   let playwright;
   try {
-    playwright = createRequire(path.join(modules, 'x.js'))('playwright-core');
+    playwright = createRequire(path.join(path.resolve(modules), 'x.js'))('playwright-core');
   } catch {
     skip(`playwright-core is not installed in ${modules} (scripts/setup.sh --web installs it)`);
   }

@@ -200,8 +200,6 @@ const VsPage = (() => {
     else if (what === 'end') {
       page.ended = { screen: detail, status: number };
       statusLine.textContent = 'The game has ended (' + detail + '). Reload the page to play again.';
-      message.textContent = 'The game has ended. Reload the page to play again.';
-      message.style.display = 'flex';
     }
   };
 

@@ -1,0 +1,122 @@
+// The page in headless Chromium, in real time, through every phase: the
+// title, the banner, a key, the doors, play (turn, thrust, fire), Esc, the
+// closing screen, Enter, the end. A screenshot of each phase is kept; the
+// banner's equals the native runner's screen of that moment. The same keys at
+// the same ticks, replayed by the native runner from the page's start tick,
+// give every phase at its tick within one tick.
+//
+//   node page_run.mjs --site DIR --native RUNNER --picture vskim.vsk --modules DIR --shots DIR
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { argumentsOf, fail, launchChromium, readPng, requireFile, rgbOf, serve } from './support.mjs';
+
+const args = argumentsOf(process.argv);
+requireFile(path.join(args.site, 'voidskimmer.js'), "the game's page");
+const browser = await launchChromium(args.modules);
+const server = await serve({ '/': path.resolve(args.site) + '/' });
+fs.mkdirSync(args.shots, { recursive: true });
+const shot = (name) => path.join(args.shots, `${name}.png`);
+
+// The DOM's key names as the key scripts name them.
+const scriptNames = { Enter: 'Enter', Escape: 'Esc', ' ': 'Space', ArrowLeft: 'Left', ArrowRight: 'Right',
+                      ArrowUp: 'Up', ArrowDown: 'Down' };
+
+try {
+  const page = await browser.newPage({ viewport: { width: 640, height: 504 }, deviceScaleFactor: 1 });
+  page.on('pageerror', (e) => fail(`page error: ${e.message}`));
+  await page.goto(server.url);
+  await page.waitForFunction(() => VsPage.loadedMs !== null);
+  const canvas = page.locator('#screen');
+  const box = await canvas.boundingBox();
+  if (box.width !== 640 || box.height !== 480) fail(`the canvas is ${box.width}x${box.height}, expected 640x480`);
+  await canvas.screenshot({ path: shot('0-before-start') });
+  const waitFor = (what, detail, count = 1) => page.waitForFunction(
+    ([w, d, n]) => VsPage.log.filter((e) => e.what === w && (d === null || e.detail === d)).length >= n,
+    [what, detail, count], { timeout: 30000 });
+
+  await page.keyboard.press('s');  // starts the game; the game does not see it
+  await waitFor('title', 'flame');
+  await page.waitForTimeout(1500);
+  await canvas.screenshot({ path: shot('1-title-flame') });
+  await waitFor('waitKey', null);
+  await canvas.screenshot({ path: shot('2-banner') });
+  await page.keyboard.press('x');
+  await waitFor('doors', 'open');
+  await page.waitForTimeout(1000);
+  await canvas.screenshot({ path: shot('3-doors') });
+  await waitFor('play', null);
+  for (const [key, hold] of [['ArrowLeft', 60], ['ArrowUp', 60], [' ', 60], ['ArrowRight', 60], [' ', 60]]) {
+    await page.keyboard.down(key);
+    await page.waitForTimeout(hold);
+    await page.keyboard.up(key);
+    await page.waitForTimeout(400);
+  }
+  await canvas.screenshot({ path: shot('4-play') });
+  await page.keyboard.press('Escape');
+  await page.waitForTimeout(1500);
+  await canvas.screenshot({ path: shot('5-closing-screen') });
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => VsPage.ended !== null, null, { timeout: 30000 });
+  await page.screenshot({ path: shot('6-end') });
+  const { log, ended, status } = await page.evaluate(() => ({
+    log: VsPage.log, ended: VsPage.ended, status: document.getElementById('status').textContent,
+  }));
+  if (ended.status !== 0 || ended.screen !== 'game over') fail(`the game ended with ${JSON.stringify(ended)}`);
+  if (!status.includes('ended')) fail(`the page does not say the game ended: '${status}'`);
+
+  // The same run on the native runner: from the page's start tick, each key
+  // at the tick it arrived in.
+  const startTick = log.find((e) => e.what === 'start').tick;
+  const hundredths = Math.ceil(startTick * 6553600 / 1193182);
+  const clock = [Math.floor(hundredths / 360000), Math.floor(hundredths / 6000) % 60, Math.floor(hundredths / 100) % 60,
+                 hundredths % 100].map((v) => String(v).padStart(2, '0'));
+  const keys = log.filter((e) => e.what === 'key' || e.what === 'repeat');
+  let held = null;
+  const lines = keys.map((e) => {
+    if (e.what === 'key') held = scriptNames[e.detail] || e.detail;
+    return `${e.tick} ${held}`;
+  });
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vs-web-page-'));
+  fs.copyFileSync(args.picture, path.join(work, 'vskim.vsk'));
+  fs.writeFileSync(path.join(work, 'keys.txt'), `# clock ${clock[0]}:${clock[1]}:${clock[2]}.${clock[3]}\n${lines.join('\n')}\n`);
+  const run = spawnSync(path.resolve(args.native), ['--keys', 'keys.txt', '--trace', 'trace.jsonl', '--dump', 'dump'],
+                        { cwd: work, encoding: 'utf8' });
+  if (run.status !== 0) fail(`the native runner ended with ${run.status}: ${run.stdout}${run.stderr}`);
+  const trace = fs.readFileSync(path.join(work, 'trace.jsonl'), 'utf8').trim().split('\n').map((l) => JSON.parse(l));
+  const first = (f) => trace.find(f)?.tick;
+  const phases = [
+    ...['picture', 'sparkle', 'flame', 'scroll', 'greyBox', 'banner'].map((p) => [`title ${p}`,
+      log.find((e) => e.what === 'title' && e.detail === p)?.tick, first((r) => r.event === 'title' && r.phase === p)]),
+    ['banner key wait', log.find((e) => e.what === 'waitKey')?.tick, first((r) => r.event === 'waitKey')],
+    ['doors', log.find((e) => e.what === 'doors')?.tick, first((r) => r.event === 'doors')],
+    ['play', log.find((e) => e.what === 'play')?.tick, first((r) => r.event === 'frame')],
+    ['end', log.find((e) => e.what === 'end')?.tick, first((r) => r.event === 'end')],
+  ];
+  for (const [name, web, native] of phases) {
+    const off = web === undefined || native === undefined || Math.abs(web - native) > 1;
+    console.log(`${name}: tick ${web} in the page, ${native} in the native run${off ? '  <- more than one tick apart' : ''}`);
+    if (off) fail(`${name} is at tick ${web} in the page, ${native} in the native run`);
+  }
+
+  // The banner as the native runner dumped it, through its palette.
+  const bannerTick = first((r) => r.event === 'waitKey');
+  const dump = readPng(fs.readFileSync(path.join(work, 'dump', `tick-${String(bannerTick).padStart(6, '0')}.png`)));
+  const banner = readPng(fs.readFileSync(shot('2-banner')));
+  const expected = rgbOf(dump), actual = rgbOf(banner);
+  if (banner.width !== dump.width || banner.height !== dump.height) {
+    fail(`the banner's screenshot is ${banner.width}x${banner.height}, the dump ${dump.width}x${dump.height}`);
+  } else if (!expected.equals(actual)) {
+    let differ = 0;
+    for (let i = 0; i < expected.length; i += 3) differ += expected.compare(actual, i, i + 3, i, i + 3) !== 0 ? 1 : 0;
+    fail(`the banner's screenshot differs from the native dump of tick ${bannerTick} in ${differ} pixels`);
+  } else {
+    console.log(`the banner's screenshot equals the native dump of tick ${bannerTick}`);
+  }
+  fs.rmSync(work, { recursive: true, force: true });
+} finally {
+  await browser.close();
+  server.close();
+}
+console.log(process.exitCode ? '0 passed, 1 failed' : '1 passed, 0 failed');
