@@ -2,7 +2,9 @@
 // cleared by fifteen hits, the doors closing and the closing screen.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "bench_support.h"
 #include "support/replay_run.h"
@@ -16,10 +18,21 @@ std::string wholeGameArguments() {
   return "--keys " + testing::scriptPath("clear_level.keys");
 }
 
+// With --dump, each run writes into a fresh folder, as a new dump does: the
+// folder of the run before is removed outside the timing (replacing a whole
+// folder of earlier pictures costs the file system more than writing them).
 void wholeGame(benchmark::State& state, const char* extra) {
   const std::string arguments = wholeGameArguments() + extra;
+  const bool dumps = std::string_view(extra).find("--dump") != std::string_view::npos;
   RunnerResult r;
-  for (auto _ : state) r = runReplay(arguments);
+  for (auto _ : state) {
+    if (dumps) {
+      state.PauseTiming();
+      std::filesystem::remove_all("dump");
+      state.ResumeTiming();
+    }
+    r = runReplay(arguments);
+  }
   if (r.status != 0 || r.ticks <= 0) {
     state.SkipWithError("the scripted game did not end on the closing screen");
     return;

@@ -15,7 +15,7 @@ target_compile_definitions(voidskimmer_core PRIVATE VS_VERSION="${PROJECT_VERSIO
 if(EMSCRIPTEN)
   target_compile_definitions(voidskimmer_core PUBLIC VS_OWN_PNG_ENCODER=1)
 else()
-  target_link_libraries(voidskimmer_core PUBLIC PNG::PNG PRIVATE ZLIB::ZLIB Threads::Threads
+  target_link_libraries(voidskimmer_core PUBLIC PNG::PNG PRIVATE Threads::Threads
                                                                  nlohmann_json::nlohmann_json)
 endif()
 

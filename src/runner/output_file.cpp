@@ -25,18 +25,6 @@ std::string temporaryNameBeside(const std::string& path) {
   return folder + ".vsr-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
 }
 
-// The file a name stands for: a symbolic link is followed, so that renaming
-// replaces the file it points at, not the link.
-std::string resolvedName(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string out = real;
-  std::free(real);
-  return out;
-}
-
 }  // namespace
 
 bool OutputFile::fail(int errorNumber) {
@@ -48,11 +36,24 @@ bool OutputFile::fail(int errorNumber) {
 bool OutputFile::open(const std::string& path) {
   abandon();
   path_ = path;
+  finalPath_ = path;
   error_.clear();
+  // One look at what is there: usually nothing, or an earlier run's file.
   struct stat st {};
-  inPlace_ = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-  if (inPlace_ && S_ISDIR(st.st_mode)) return fail(EISDIR);
-  writePath_ = inPlace_ ? path : temporaryNameBeside(resolvedName(path));
+  inPlace_ = false;
+  bool exists = ::lstat(path.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) {
+    exists = ::stat(path.c_str(), &st) == 0;  // a dangling link is replaced
+    char* real = exists && S_ISREG(st.st_mode) ? ::realpath(path.c_str(), nullptr) : nullptr;
+    if (real != nullptr) {
+      // A link to a file: renaming replaces the file, not the link.
+      finalPath_ = real;
+      std::free(real);
+    }
+  }
+  if (exists && S_ISDIR(st.st_mode)) return fail(EISDIR);
+  inPlace_ = exists && !S_ISREG(st.st_mode);  // a terminal, a pipe, a device
+  writePath_ = inPlace_ ? path : temporaryNameBeside(finalPath_);
   const int flags = inPlace_ ? O_WRONLY | O_NOCTTY | O_CLOEXEC
                              : O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC;
   fd_ = ::open(writePath_.c_str(), flags, 0666);
@@ -80,9 +81,8 @@ bool OutputFile::commit() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && !failed()) fail(errno);
-  if (!inPlace_ && !failed()) {
-    const std::string finalName = resolvedName(path_);
-    if (::rename(writePath_.c_str(), finalName.c_str()) != 0) fail(errno);
+  if (!inPlace_ && !failed() && ::rename(writePath_.c_str(), finalPath_.c_str()) != 0) {
+    fail(errno);
   }
   if (failed()) {
     if (!inPlace_) ::unlink(writePath_.c_str());

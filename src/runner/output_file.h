@@ -2,7 +2,8 @@
 // under a temporary name in its own folder and renamed to its name only once
 // every byte is written and the file closed, so a failed or interrupted write
 // never leaves a half file under the final name. A target that exists and is
-// not a regular file (a terminal, a pipe, /dev/null) is written in place.
+// not a regular file (a terminal, a pipe, /dev/null) is written in place; a
+// symbolic link to a file has that file replaced.
 // Every write, close and rename is checked; the first failure is kept as a
 // message naming the file and the system's reason.
 #pragma once
@@ -38,7 +39,8 @@ class OutputFile {
  private:
   bool fail(int errorNumber);
 
-  std::string path_;       // the name the file gets
+  std::string path_;       // the name the file gets, as given
+  std::string finalPath_;  // that name, a link to a file followed
   std::string writePath_;  // where the bytes go now (the temporary name, or path_)
   bool inPlace_ = false;
   int fd_ = -1;

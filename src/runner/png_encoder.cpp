@@ -1,12 +1,10 @@
 #include "runner/png_encoder.h"
 
-#if !VS_OWN_PNG_ENCODER
-#include <zlib.h>
-#endif
-
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#include <utility>
 
 #include "runner/output_file.h"
 
@@ -30,40 +28,49 @@ class BitWriter {
  public:
   explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
   void bits(uint32_t value, int count) {
-    acc_ |= value << used_;
+    acc_ |= static_cast<uint64_t>(value) << used_;
     used_ += count;
-    while (used_ >= 8) {
-      out_.push_back(static_cast<uint8_t>(acc_));
-      acc_ >>= 8;
-      used_ -= 8;
+    if (used_ >= 32) {
+      for (int i = 0; i < 4; ++i) out_.push_back(static_cast<uint8_t>(acc_ >> (8 * i)));
+      acc_ >>= 32;
+      used_ -= 32;
     }
-  }
-  void code(uint32_t code, int length) {
-    uint32_t reversed = 0;
-    for (int i = 0; i < length; ++i) reversed |= ((code >> i) & 1) << (length - 1 - i);
-    bits(reversed, length);
   }
   // A symbol of the fixed literal/length code.
   void symbol(int s) {
-    if (s < 144) {
-      code(0x30 + s, 8);
-    } else if (s < 256) {
-      code(0x190 + (s - 144), 9);
-    } else if (s < 280) {
-      code(s - 256, 7);
-    } else {
-      code(0xC0 + (s - 280), 8);
-    }
+    const FixedCode c = kFixedCodes[static_cast<size_t>(s)];
+    bits(c.reversed, c.length);
   }
   void flush() {
-    if (used_ > 0) out_.push_back(static_cast<uint8_t>(acc_));
+    for (; used_ > 0; used_ -= 8) {
+      out_.push_back(static_cast<uint8_t>(acc_));
+      acc_ >>= 8;
+    }
     acc_ = 0;
     used_ = 0;
   }
 
  private:
+  struct FixedCode {
+    uint16_t reversed;  // the code's bits in the order they are written
+    uint8_t length;
+  };
+  static constexpr std::array<FixedCode, 288> kFixedCodes = [] {
+    std::array<FixedCode, 288> t{};
+    for (int s = 0; s < 288; ++s) {
+      const auto [code, length] = s < 144   ? std::pair{0x30 + s, 8}
+                                  : s < 256 ? std::pair{0x190 + (s - 144), 9}
+                                  : s < 280 ? std::pair{s - 256, 7}
+                                            : std::pair{0xC0 + (s - 280), 8};
+      uint32_t reversed = 0;
+      for (int i = 0; i < length; ++i) reversed |= ((code >> i) & 1u) << (length - 1 - i);
+      t[static_cast<size_t>(s)] = {static_cast<uint16_t>(reversed), static_cast<uint8_t>(length)};
+    }
+    return t;
+  }();
+
   std::vector<uint8_t>& out_;
-  uint32_t acc_ = 0;
+  uint64_t acc_ = 0;
   int used_ = 0;
 };
 
@@ -78,7 +85,30 @@ void writeRepeat(BitWriter& w, int length) {
   while (kBase[i] > length) --i;
   w.symbol(257 + static_cast<int>(i));
   w.bits(static_cast<uint32_t>(length - kBase[i]), kExtra[i]);
-  w.code(0, 5);  // distance code 0: one byte back
+  w.bits(0, 5);  // distance code 0: one byte back
+}
+
+// How many bytes from `from` (before `end`) equal `b`, eight at a time.
+size_t runLength(const uint8_t* from, const uint8_t* end, uint8_t b) {
+  const uint8_t* p = from;
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t pattern = 0x0101010101010101ull * b;
+    for (; end - p >= 8; p += 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (word != pattern)
+        return static_cast<size_t>(p - from) + std::countr_zero(word ^ pattern) / 8;
+    }
+  }
+  while (p < end && *p == b) ++p;
+  return static_cast<size_t>(p - from);
+}
+
+// Adler-32 over `count` bytes of the value `b`, at once.
+void addRunToAdler(uint64_t& a, uint64_t& sum, uint64_t count, uint8_t b) {
+  constexpr uint64_t kBase = 65521;
+  sum = (sum + count % kBase * a + b * (count * (count + 1) / 2 % kBase)) % kBase;
+  a = (a + count % kBase * b) % kBase;
 }
 
 void putBig32(std::vector<uint8_t>& out, uint32_t v) {
@@ -118,16 +148,25 @@ uint32_t adler32Of(std::span<const uint8_t> bytes, uint32_t adler) {
 }
 
 std::vector<uint8_t> deflateRuns(std::span<const uint8_t> raw) {
-  std::vector<uint8_t> out{0x78, 0x01};
+  std::vector<uint8_t> out;
+  deflateRuns(raw, out);
+  return out;
+}
+
+void deflateRuns(std::span<const uint8_t> raw, std::vector<uint8_t>& out) {
+  out.assign({0x78, 0x01});
   BitWriter w(out);
   w.bits(1, 1);  // the last block
   w.bits(1, 2);  // of the fixed codes
-  for (size_t i = 0; i < raw.size();) {
-    const uint8_t b = raw[i];
+  // The checksum goes along run by run.
+  uint64_t a = 1, sum = 0;
+  const uint8_t* const end = raw.data() + raw.size();
+  for (const uint8_t* p = raw.data(); p < end;) {
+    const uint8_t b = *p;
     w.symbol(b);
-    size_t run = 0;
-    while (i + 1 + run < raw.size() && raw[i + 1 + run] == b) ++run;
-    i += 1 + run;
+    size_t run = runLength(p + 1, end, b);
+    addRunToAdler(a, sum, run + 1, b);
+    p += 1 + run;
     while (run >= 3) {
       const size_t n = std::min<size_t>(run, 258);
       writeRepeat(w, static_cast<int>(n));
@@ -137,8 +176,7 @@ std::vector<uint8_t> deflateRuns(std::span<const uint8_t> raw) {
   }
   w.symbol(256);  // end of block
   w.flush();
-  putBig32(out, adler32Of(raw));
-  return out;
+  putBig32(out, static_cast<uint32_t>(sum << 16 | a));
 }
 
 namespace {
@@ -170,53 +208,16 @@ void putPngFile(std::vector<uint8_t>& out, const IndexedImage& image,
 
 }  // namespace
 
-#if VS_OWN_PNG_ENCODER
-struct PngEncoder::Compressor {};
-PngEncoder::PngEncoder() = default;
-#else
-struct PngEncoder::Compressor {
-  Compressor() { ready = deflateInit2(&stream, 1, Z_DEFLATED, 15, 8, Z_RLE) == Z_OK; }
-  ~Compressor() {
-    if (ready) deflateEnd(&stream);
-  }
-  z_stream stream{};
-  bool ready = false;
-};
-PngEncoder::PngEncoder() : zip_(std::make_unique<Compressor>()) {}
-#endif
-PngEncoder::~PngEncoder() = default;
-
-bool PngEncoder::encode(const IndexedImage& image, std::string& error) {
+const std::vector<uint8_t>& PngEncoder::encode(const IndexedImage& image) {
   filterRows(image, rows_);
-#if VS_OWN_PNG_ENCODER
-  (void)error;  // deflating the runs needs no compressor that could fail
-  idat_ = deflateRuns(rows_);
-#else
-  z_stream& z = zip_->stream;
-  if (!zip_->ready || deflateReset(&z) != Z_OK) {
-    error = "no memory for the compressor";
-    return false;
-  }
-  idat_.resize(deflateBound(&z, rows_.size()));
-  z.next_in = rows_.data();
-  z.avail_in = static_cast<uInt>(rows_.size());
-  z.next_out = idat_.data();
-  z.avail_out = static_cast<uInt>(idat_.size());
-  if (deflate(&z, Z_FINISH) != Z_STREAM_END) {
-    error = "the compressor failed";
-    return false;
-  }
-  idat_.resize(idat_.size() - z.avail_out);
-#endif
+  deflateRuns(rows_, idat_);
   putPngFile(out_, image, idat_);
-  return true;
+  return out_;
 }
 
 std::vector<uint8_t> encodeIndexedPng(const IndexedImage& image) {
-  std::vector<uint8_t> rows, out;
-  filterRows(image, rows);
-  putPngFile(out, image, deflateRuns(rows));
-  return out;
+  PngEncoder encoder;
+  return encoder.encode(image);
 }
 
 bool writeEncodedPng(const std::string& path, const IndexedImage& image, std::string& error) {

@@ -1,14 +1,13 @@
-// 8-bit indexed PNG pictures of the screen. PngEncoder compresses with zlib,
-// its state kept from one picture to the next, matching runs only (the
-// screens are wide fields of one colour); a build without zlib (the web build
-// of the runner) deflates the rows as runs itself: each byte, then its
-// repeats as matches one byte back, in deflate's fixed codes. Both decode
-// with any PNG reader to the same pixels and palette. The PNG checksums, and
-// the zlib ones for the build without it, are computed here.
+// 8-bit indexed PNG pictures of the screen, written without a compression
+// library. The rows are deflated as runs: each byte, then its repeats as
+// matches one byte back, in deflate's fixed codes. The game's screens are
+// wide fields of one colour, so this is small, and several times faster than
+// a general compressor (runs are found eight bytes at a time, and the zlib
+// checksum is summed a run at a time); any PNG reader decodes it to the same
+// pixels and palette. The zlib and PNG checksums are computed here.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,25 +19,17 @@ namespace vs {
 uint32_t crc32Of(std::span<const uint8_t> bytes, uint32_t crc = 0);
 uint32_t adler32Of(std::span<const uint8_t> bytes, uint32_t adler = 1);
 
-// A zlib stream of `raw`, in one block of the fixed codes.
+// A zlib stream of `raw`, in one block of the fixed codes (into `out`).
 std::vector<uint8_t> deflateRuns(std::span<const uint8_t> raw);
+void deflateRuns(std::span<const uint8_t> raw, std::vector<uint8_t>& out);
 
-// Encodes one picture after another, keeping its buffers and compressor.
+// Encodes one picture after another, keeping its buffers.
 class PngEncoder {
  public:
-  PngEncoder();
-  ~PngEncoder();
-  PngEncoder(const PngEncoder&) = delete;
-  PngEncoder& operator=(const PngEncoder&) = delete;
-
-  // The whole PNG file of `image` into bytes(). False, with `error` set, if
-  // the compressor could not run (no memory for it).
-  bool encode(const IndexedImage& image, std::string& error);
-  const std::vector<uint8_t>& bytes() const { return out_; }
+  // The whole PNG file of `image`, valid until the next call.
+  const std::vector<uint8_t>& encode(const IndexedImage& image);
 
  private:
-  struct Compressor;
-  std::unique_ptr<Compressor> zip_;
   std::vector<uint8_t> rows_;  // each row: filter byte 0, then the colour indices
   std::vector<uint8_t> idat_;
   std::vector<uint8_t> out_;

@@ -171,15 +171,9 @@ void ScreenDumper::run(Job& job, PngEncoder& encoder) {
   const bool skipped = failed();
   if (!skipped) {
     try {
-      std::string why;
-      if (!encoder.encode(*job.image, why)) {
-        error = "cannot write " + quoteExcerpt(job.pngPath) + ": " + why;
-      } else {
-        const std::vector<uint8_t>& bytes = encoder.bytes();
-        error = writeWholeFile(
-            job.pngPath,
-            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-      }
+      const std::vector<uint8_t>& bytes = encoder.encode(*job.image);
+      error = writeWholeFile(
+          job.pngPath, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
       if (error.empty() && !job.textPath.empty()) error = writeWholeFile(job.textPath, job.text);
     } catch (const std::bad_alloc&) {
       error = "cannot write " + quoteExcerpt(job.pngPath) + ": out of memory";
