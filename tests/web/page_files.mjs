@@ -1,0 +1,19 @@
+// The page's folder holds what the page loads, and no more than 400 KB of it.
+//
+//   node page_files.mjs --site DIR
+import fs from 'node:fs';
+import path from 'node:path';
+import { argumentsOf, fail, requireFile } from './support.mjs';
+
+const kBudget = 400 * 1024;
+const site = argumentsOf(process.argv).site;
+requireFile(path.join(site, 'voidskimmer.js'), "the game's page");
+const needed = ['index.html', 'page.js', 'voidskimmer.js', 'voidskimmer.wasm', 'tone_worklet.js', 'tone_synth.wasm', 'vskim.vsk'];
+const files = fs.readdirSync(site).sort();
+for (const f of needed) if (!files.includes(f)) fail(`the page has no ${f}`);
+const extra = files.filter((f) => !needed.includes(f));
+if (extra.length) fail(`the page's folder holds what the page does not load: ${extra.join(', ')}`);
+const total = files.reduce((sum, f) => sum + fs.statSync(path.join(site, f)).size, 0);
+console.log(`the page's files: ${(total / 1024).toFixed(1)} KB of at most ${kBudget / 1024} KB`);
+if (total > kBudget) fail(`the page's files take ${total} bytes, more than ${kBudget}`);
+console.log(process.exitCode ? '0 passed, 1 failed' : '1 passed, 0 failed');
