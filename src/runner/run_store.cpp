@@ -11,6 +11,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/shared/watch_overlay.h"
+
 namespace vs {
 
 namespace fs = std::filesystem;
@@ -115,14 +117,6 @@ NameTime nameTime(const fs::path& path) {
   return t;
 }
 
-std::string lengthText(int64_t ticks) {
-  const int64_t tenths = ticks * kCyclesPerTick * 10 / kTimerHz;
-  char text[32];
-  std::snprintf(text, sizeof text, "%lld:%02lld.%lld", static_cast<long long>(tenths / 600),
-                static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
-  return text;
-}
-
 }  // namespace
 
 std::vector<StoredRun> storedRuns(const fs::path& folder) {
@@ -171,7 +165,7 @@ std::string formatRunList(const std::vector<StoredRun>& runs) {
     } else {
       std::snprintf(line, sizeof line, "%s  score %6d  %-9s  %8s  %s%s\n", when.c_str(),
                     r.outcome->score, r.outcome->ended.c_str(),
-                    lengthText(r.outcome->ticks).c_str(), r.path.filename().c_str(),
+                    ticksAsTime(r.outcome->ticks).c_str(), r.path.filename().c_str(),
                     r.outcome->score == *best ? "  * best" : "");
     }
     out += line;

@@ -12,6 +12,7 @@
 #include "display/machine.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/shared/picture.h"
+#include "platform/shared/watch_overlay.h"
 #include "signal_analysis.h"
 #include "support/replay_run.h"
 #include "support/scratch_folder.h"
@@ -57,20 +58,20 @@ bool lit(const uint8_t* p) {
 // Compares the picture in the window with `expected`, pixel by pixel at the
 // centre of each enlarged pixel, leaving out the band where smoothing mixes
 // neighbours (pixels whose neighbours differ). With `litOnly`, compares only
-// whether pixels are black.
+// whether pixels are black. Rows from `endRow` down are left out.
 struct Match {
   int compared = 0, differing = 0;
   bool exact() const { return compared > 1000 && differing == 0; }
 };
 Match comparePicture(const RgbImage& screen, const XSession::Geometry& window,
-                     const RgbImage& expected, bool litOnly = false) {
+                     const RgbImage& expected, bool litOnly = false, int endRow = 1 << 30) {
   Match m;
   const PictureLayout l =
       layoutPicture(window.width, window.height, {expected.width, expected.height});
   const auto same = [&](const uint8_t* a, const uint8_t* b) {
     return litOnly ? lit(a) == lit(b) : sameRgb(a, b);
   };
-  for (int y = 1; y + 1 < expected.height; ++y) {
+  for (int y = 1; y + 1 < std::min(expected.height, endRow); ++y) {
     for (int x = 1; x + 1 < expected.width; ++x) {
       bool uniform = true;
       for (int dy = -1; dy <= 1 && uniform; ++dy) {
@@ -275,7 +276,7 @@ TEST_F(WindowSession, PlaysThroughFromTheBannerToTheClosingScreen) {
 
 // Watching a run: paused, stepped, seeked forward and back, and at a higher
 // speed, the window shows exactly the screens the runner dumps of those
-// ticks.
+// ticks, under an overlay that goes away two seconds after the last key.
 TEST_F(WindowSession, WatchingShowsTheTicksTheRunnerDraws) {
   fs::copy_file(testing::scriptPath("clear_level.keys"), folder_ / "run.keys");
   const testing::ReplayRun dumped =
@@ -286,8 +287,15 @@ TEST_F(WindowSession, WatchingShowsTheTicksTheRunnerDraws) {
     std::snprintf(name, sizeof name, "tick-%06ld.png", tick);
     return testing::readPng((folder_ / "dump" / name).string()).value_or(RgbImage{});
   };
+  // Above the overlay's band.
+  const auto showsAbove = [&](const RgbImage& screen, const RgbImage& expected) {
+    return comparePicture(screen, geometry(), expected, false,
+                          expected.height - watchOverlayRows(expected.height))
+        .exact();
+  };
   const auto showsTick = [&](long tick) {
-    return testing::eventually([&] { return shows(dumpOf(tick)); }, 10s, 200ms);
+    const RgbImage expected = dumpOf(tick);
+    return testing::eventually([&] { return showsAbove(screenshot(), expected); }, 10s, 200ms);
   };
 
   startGame({"--watch", "run.keys"});
@@ -300,8 +308,11 @@ TEST_F(WindowSession, WatchingShowsTheTicksTheRunnerDraws) {
   EXPECT_TRUE(showsTick(547)) << "a seek forward";
   ASSERT_TRUE(x_->key(window_, "Left"));  // 5 s back: 91 ticks, replayed from the start
   EXPECT_TRUE(showsTick(456)) << "a seek back";
-  std::this_thread::sleep_for(500ms);
-  EXPECT_TRUE(shows(dumpOf(456))) << "paused, it stays";
+  // The overlay is over the picture, not in it: once it has gone, the whole
+  // picture is the tick's.
+  EXPECT_FALSE(shows(dumpOf(456))) << "no overlay";
+  EXPECT_TRUE(testing::eventually([&] { return shows(dumpOf(456)); }, 10s, 200ms))
+      << "the overlay stays";
 
   // Four times the speed for a while: the ticks gone by, against the real
   // time between the keys, are more than twice what the normal speed gives.
@@ -317,7 +328,7 @@ TEST_F(WindowSession, WatchingShowsTheTicksTheRunnerDraws) {
   const RgbImage screen = screenshot();
   long shown = -1;
   for (long t = 457; t <= 762 && shown < 0; ++t) {
-    if (comparePicture(screen, geometry(), dumpOf(t)).exact()) shown = t;
+    if (showsAbove(screen, dumpOf(t))) shown = t;
   }
   ASSERT_GT(shown, 0) << "no tick's screen";
   EXPECT_GT(static_cast<double>(shown - 456), 2 * 18.2 * seconds * 0.9)

@@ -38,6 +38,8 @@ constexpr auto kFinalSlice = std::chrono::microseconds(500);
 // The mouse pointer shows while the mouse moves, and hides this long after.
 constexpr auto kPointerShows = std::chrono::seconds(2);
 constexpr auto kSeekPolls = std::chrono::milliseconds(20);
+// The overlay of watching a run shows this long after each key.
+constexpr auto kOverlayShows = std::chrono::seconds(2);
 
 bool isModifier(SDL_Scancode s) {
   return (s >= SDL_SCANCODE_LCTRL && s <= SDL_SCANCODE_RGUI) || s == SDL_SCANCODE_MODE ||
@@ -347,6 +349,7 @@ bool SdlPlatform::mayPass(int64_t step, bool crossing, Steady::time_point t) {
     // The seek has come to the end of its tick: show it, and go on from here.
     watch_.fastUntil.reset();
     pacer_.anchor(now_, t);
+    showWatchOverlay();
     if (display_ != nullptr) present();
     return false;
   }
@@ -369,6 +372,7 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
     // and then.
     if (!watch_.fastUntil || Steady::now() - lastPoll_ >= kSeekPolls) {
       lastPoll_ = Steady::now();
+      showWatchOverlay();
       presentIfDue(until);
       pollEvents();
     }
@@ -392,6 +396,8 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
     if (const auto repeat = repeater_.nextDue())
       deadline = std::min(deadline, clock_.steadyAtNanos(*repeat));
     if (pointerShown_) deadline = std::min(deadline, hidePointerAt_);
+    if (watch_.on && watch_.overlayUntil > Steady::now())
+      deadline = std::min(deadline, watch_.overlayUntil);
     if (flipWanted_) deadline = std::min(deadline, lastFlip_ + kOneFrame);
     if (audio_ != nullptr) audio_->parkIfSilent();
     const auto left = deadline - Steady::now();
@@ -444,7 +450,23 @@ void SdlPlatform::attachWatchKeys() {
   }
 }
 
+void SdlPlatform::showWatchOverlay() {
+  if (!watch_.on) return;
+  const bool shown = Steady::now() < watch_.overlayUntil;
+  if (!shown) {
+    presenter_->setOverlay(std::nullopt);
+    return;
+  }
+  WatchStatus status;
+  status.tick = watch_.fastUntil.value_or(tick());
+  status.ticks = watch_.ticks;
+  status.speed = pacer_.speed();
+  status.paused = watch_.paused;
+  presenter_->setOverlay(status);
+}
+
 void SdlPlatform::handleWatchKey(const SDL_Keysym& sym) {
+  watch_.overlayUntil = Steady::now() + kOverlayShows;
   switch (sym.sym) {
     case SDLK_SPACE:
       watch_.paused = !watch_.paused;
@@ -517,6 +539,7 @@ void SdlPlatform::actOnWatchKeys() {
 bool SdlPlatform::holdAtEnd() {
   watch_.paused = true;
   for (;;) {
+    showWatchOverlay();
     if (display_ != nullptr && presenter_->needsPresenting(*display_)) present();
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, 100) != 0) handle(e);

@@ -124,6 +124,7 @@ class SdlPlatform : public Platform {
   void seekTo(int64_t tick);
   void actOnWatchKeys();  // a seek asked for, or Esc
   void attachWatchKeys();
+  void showWatchOverlay();  // over the picture, for a while after each key
   void forgetHeldKeys();
   void flipFullscreenIfDue();
 
@@ -164,6 +165,7 @@ class SdlPlatform : public Platform {
     std::optional<int64_t> seekTo;     // a seek asked for, not yet begun
     std::optional<int64_t> fastUntil;  // seeking: the tick to stop at
     bool leaving = false;
+    std::chrono::steady_clock::time_point overlayUntil{};
   };
   Watching watch_;
   std::chrono::steady_clock::time_point lastPoll_{};

@@ -153,8 +153,16 @@ void WindowPresenter::dropTextures() {
   stale_ = true;
 }
 
+void WindowPresenter::setOverlay(const std::optional<WatchStatus>& status) {
+  overlay_ = status;
+}
+
 bool WindowPresenter::needsPresenting(const DisplayState& d) const {
   if (stale_ || d.mode != shownMode_ || d.palette != shownPalette_) return true;
+  if (overlay_.has_value() != overlayShown_ ||
+      (overlay_ && watchStatusText(*overlay_) != overlayText_)) {
+    return true;
+  }
   if (d.mode == 0)
     return std::memcmp(d.textGrid.data(), shownText_.data(), sizeof(d.textGrid)) != 0;
   return std::memcmp(d.frameBuffer.data(), shownPixels_.data(), shownPixels_.size()) != 0;
@@ -206,11 +214,27 @@ void WindowPresenter::present(const DisplayState& d) {
   const PictureSize size = pictureSize(d);
   if (size.width <= 0 || size.height <= 0) return;
   noteChanges(d, size);
+  // The overlay goes over the picture for this present only: the rows under
+  // it are put back after, so that the picture stays the screen's.
+  const int rows = watchOverlayRows(size.height);
+  const int top = size.height - rows;
+  const auto band = static_cast<size_t>(rows) * static_cast<size_t>(size.width);
+  uint32_t* bandStart = picture_.data() + static_cast<size_t>(top) * size.width;
+  if (overlay_ || overlayShown_) {
+    std::fill(changes_.begin() + top, changes_.end(), PictureScaler::Span{0, size.width});
+  }
+  if (overlay_) {
+    underOverlay_.assign(bandStart, bandStart + band);
+    drawWatchOverlay(picture_.data(), size.width, size.height, *overlay_);
+    overlayText_ = watchStatusText(*overlay_);
+  }
+  overlayShown_ = overlay_.has_value();
   if (renderer_ != nullptr) {
     presentWithRenderer(size);
   } else {
     presentOnProcessor(size);
   }
+  if (overlay_) std::copy(underOverlay_.begin(), underOverlay_.end(), bandStart);
 }
 
 bool WindowPresenter::prepareTextures(PictureSize size, const PictureLayout& layout) {

@@ -19,6 +19,7 @@
 #include "platform/sdl/x11_window.h"
 #include "platform/shared/picture.h"
 #include "platform/shared/picture_scaler.h"
+#include "platform/shared/watch_overlay.h"
 
 namespace vs {
 
@@ -51,6 +52,9 @@ class WindowPresenter {
   bool needsPresenting(const DisplayState& d) const;
   // Draws the screen into the window and presents it.
   void present(const DisplayState& d);
+  // The overlay of watching a run over the picture from the next present
+  // on, or none.
+  void setOverlay(const std::optional<WatchStatus>& status);
   // The window was exposed, resized or its renderer reset: draw it whole.
   void invalidate() { stale_ = true; }
   void dropTextures();  // after the renderer lost them
@@ -89,6 +93,10 @@ class WindowPresenter {
   std::vector<uint32_t> picture_;
   std::vector<PictureScaler::Span> changes_;  // one a picture row, for this present
   bool everything_ = true;                    // this present draws the whole window
+  std::optional<WatchStatus> overlay_;
+  bool overlayShown_ = false;           // the window shows the overlay
+  std::string overlayText_;             // the text it shows
+  std::vector<uint32_t> underOverlay_;  // the picture's rows under it, while it is drawn
 
   // Drawing through the renderer.
   SDL_Renderer* renderer_ = nullptr;
