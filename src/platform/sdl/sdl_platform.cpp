@@ -161,11 +161,11 @@ void SdlPlatform::presentIfDue(int64_t until) {
   }
   const auto t = Steady::now();
   const auto left = until == kForever ? Steady::duration::max() : dueAt(until) - t;
-  if (left < kTooShortToPresent) return;
-  if (presenter_->drawsOnProcessor() || left >= kShortOfARefresh ||
-      t - lastPresent_ >= kOldestPicture) {
-    present();
-  }
+  // A game that has fallen behind the clock finds its waits over at once;
+  // it still shows a picture this old at the latest.
+  const bool old = t - lastPresent_ >= kOldestPicture;
+  if (left < kTooShortToPresent && !old) return;
+  if (presenter_->drawsOnProcessor() || left >= kShortOfARefresh || old) present();
 }
 
 void SdlPlatform::emitDueRepeats() {
