@@ -70,7 +70,7 @@ TEST(Picture, TextGridIsDrawnInEightBySixteenGlyphs) {
 TEST(Picture, TextGridLooksTheSameInTheWindowAndTheDumps) {
   DisplayState d;
   setScreenMode(d, 12);
-  setScreenMode(d, 0);  // as the error screen does: the 16 colours loaded
+  setScreenMode(d, 0);                 // as the error screen does: the 16 colours loaded
   d.textGrid[0] = TextCell{0xDB, 30};  // a full block in yellow, 14 + 16
   d.textGrid[1] = TextCell{'a', 23};   // light grey, 7 + 16
   d.textGrid[24 * 80 + 79] = TextCell{'Z', 9};

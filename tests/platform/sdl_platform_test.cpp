@@ -5,17 +5,22 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "display/errors.h"
 #include "display/graphics.h"
 #include "display/machine.h"
 #include "display/services.h"
+#include "frame/context.h"
+#include "frame/procedures.h"
+#include "platform/headless/headless_platform.h"
 #include "signal_analysis.h"
 #include "support/scratch_folder.h"
 
@@ -174,6 +179,7 @@ TEST_F(SdlPlatformTest, FullscreenKeysFlipAtMostOnceAFrameAndNeverReachTheGame) 
   EXPECT_EQ(machine_->keys.presses(), 0u);
 }
 
+// Losing the keyboard also pauses the game, until P.
 TEST_F(SdlPlatformTest, HeldKeyRepeatsUntilFocusIsLost) {
   pushKey(SDLK_RIGHT);
   platform_->wait(platform_->now() + 13 * kCyclesPerTick, false);  // 0.71 s: two repeats due
@@ -187,7 +193,12 @@ TEST_F(SdlPlatformTest, HeldKeyRepeatsUntilFocusIsLost) {
   lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
   lost.window.windowID = SDL_GetWindowID(platform_->window());
   push(lost);
+  platform_->pollEvents();
+  EXPECT_TRUE(platform_->paused());
+  pushKey(SDLK_p);
+  pushText("p");
   platform_->wait(platform_->now() + 13 * kCyclesPerTick, false);
+  EXPECT_FALSE(platform_->paused());
   EXPECT_EQ(queued(), std::string("\0K", 2));
 }
 
@@ -383,6 +394,187 @@ TEST(SdlPlatformWithoutSound, PlaysSilently) {
   EXPECT_FALSE(p->audioOriginCycle().has_value());
   p->queueTone(1000, p->now(), p->now() + 1000);  // quietly nothing
   p->stopTones();
+}
+
+}  // namespace
+}  // namespace vs
+namespace vs {
+namespace {
+
+// P pauses: the game's clock stands still (a wait lasts as long on the clock
+// as it would have without the pause), keys other than the window's own do
+// not reach the game, and the notice says how to play on.
+TEST_F(SdlPlatformTest, PauseHoldsTheClockUntilPlayedOn) {
+  const int64_t start = platform_->now();
+  pushKey(SDLK_p);
+  pushText("p");
+  platform_->pollEvents();
+  ASSERT_TRUE(platform_->paused());
+  EXPECT_NE(platform_->notice().find("PAUSED"), std::string::npos);
+  pushKey(SDLK_SPACE);
+  pushKey(SDLK_a);
+  pushText("a");
+  pushKey(SDLK_p, KMOD_LSHIFT);  // a capital P belongs to the game, but not now
+  pushText("P");
+  std::thread player([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    pushKey(SDLK_PAUSE);
+  });
+  const auto wallStart = std::chrono::steady_clock::now();
+  platform_->wait(start + kTimerHz / 5, false);  // 0.2 s on the game's clock
+  const auto wall = std::chrono::steady_clock::now() - wallStart;
+  player.join();
+  EXPECT_FALSE(platform_->paused());
+  EXPECT_EQ(platform_->notice(), "");
+  EXPECT_GE(wall, std::chrono::milliseconds(1200));
+  EXPECT_GE(platform_->now(), start + kTimerHz / 5);
+  EXPECT_LT(platform_->now(), start + kTimerHz / 5 + kTimerHz / 2) << "the pause was counted";
+  EXPECT_EQ(queued(), "");
+
+  // Playing on, a capital P reaches the game again.
+  pushKey(SDLK_p, KMOD_LSHIFT);
+  pushText("P");
+  platform_->wait(platform_->now() + kCyclesPerTick, false);
+  EXPECT_EQ(queued(), "P");
+}
+
+// Volume down five steps of ten is a quarter of the loudness; mute is
+// silence. The tones keep their timing.
+TEST_F(SdlPlatformTest, SoundKeysSetTheLoudness) {
+  const auto toneAt = [&](int64_t start) {
+    platform_->queueTone(1000, start, start + kTimerHz / 5);
+    platform_->wait(start + kTimerHz / 4, false);
+  };
+  const int64_t first = platform_->now() + kTimerHz / 10;
+  toneAt(first);
+  for (int i = 0; i < 5; ++i) pushKey(SDLK_MINUS);
+  platform_->pollEvents();
+  EXPECT_EQ(platform_->notice(), "Volume 5/10");
+  const int64_t second = platform_->now() + kTimerHz / 10;
+  toneAt(second);
+  pushKey(SDLK_m);
+  platform_->pollEvents();
+  EXPECT_EQ(platform_->settingsNow().muted, true);
+  const int64_t third = platform_->now() + kTimerHz / 10;
+  toneAt(third);
+  const int64_t o = *platform_->audioOriginCycle();
+  EXPECT_TRUE(machine_->keys.empty());
+  const std::vector<float> s = samplesWritten();
+  const auto magnitude = [&](int64_t start) {
+    const auto a = static_cast<size_t>((start - o) * 48000 / kTimerHz);
+    return magnitudeAt(s, a + 100, a + 9000, 1000, kRate);
+  };
+  ASSERT_GT(s.size(), static_cast<size_t>((third - o) * 48000 / kTimerHz) + 9000);
+  const double full = magnitude(first);
+  EXPECT_GT(full, 0.1);
+  EXPECT_NEAR(magnitude(second) / full, 0.25, 0.01);
+  EXPECT_LT(magnitude(third), full * 0.001);
+}
+
+// Controllers, hot-plugged: the d-pad, the stick beyond its dead zone, the
+// south button, start and back enter the game's keys, from every pad.
+TEST_F(SdlPlatformTest, VirtualPadsEnterTheGameKeys) {
+  // The dummy window never has the focus SDL wants for controller events.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  const int first = SDL_JoystickAttachVirtual(
+      SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+  const int second = SDL_JoystickAttachVirtual(
+      SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+  ASSERT_GE(first, 0) << SDL_GetError();
+  ASSERT_GE(second, 0) << SDL_GetError();
+  SDL_Joystick* a = SDL_JoystickOpen(first);
+  SDL_Joystick* b = SDL_JoystickOpen(second);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(SDL_IsGameController(first)) << SDL_GetError();
+  platform_->pollEvents();  // both pads arrive
+  const auto press = [&](SDL_Joystick* pad, int button) {
+    ASSERT_EQ(SDL_JoystickSetVirtualButton(pad, button, 1), 0) << SDL_GetError();
+    platform_->pollEvents();
+    SDL_JoystickSetVirtualButton(pad, button, 0);
+    platform_->pollEvents();
+  };
+  const auto tilt = [&](SDL_Joystick* pad, int axis, int16_t value) {
+    SDL_JoystickSetVirtualAxis(pad, axis, value);
+    platform_->pollEvents();
+  };
+  press(a, SDL_CONTROLLER_BUTTON_A);
+  press(b, SDL_CONTROLLER_BUTTON_START);
+  press(a, SDL_CONTROLLER_BUTTON_BACK);
+  press(b, SDL_CONTROLLER_BUTTON_DPAD_UP);
+  press(a, SDL_CONTROLLER_BUTTON_Y);         // no game key
+  tilt(a, SDL_CONTROLLER_AXIS_LEFTX, 9000);  // inside the dead zone
+  tilt(a, SDL_CONTROLLER_AXIS_LEFTX, -30000);
+  tilt(a, SDL_CONTROLLER_AXIS_LEFTX, -32000);  // still held: no second entry
+  tilt(a, SDL_CONTROLLER_AXIS_LEFTX, 0);
+  tilt(b, SDL_CONTROLLER_AXIS_LEFTY, 32000);
+  platform_->wait(platform_->now() + kCyclesPerTick, false);  // keys arrive as a tick starts
+  EXPECT_EQ(queued(), std::string(" \r\x1b\0H\0K\0P", 9));
+
+  // Held, the stick repeats as a held key does.
+  platform_->wait(platform_->now() + kTimerHz * 7 / 10, false);
+  const std::string held = queued();
+  EXPECT_GE(held.size(), 4u);
+  EXPECT_EQ(held.substr(0, 2), std::string("\0P", 2));
+  tilt(b, SDL_CONTROLLER_AXIS_LEFTY, 0);
+
+  // A pad pulled out stops counting; the other plays on.
+  SDL_JoystickClose(b);
+  SDL_JoystickDetachVirtual(second);
+  platform_->pollEvents();
+  press(a, SDL_CONTROLLER_BUTTON_A);
+  platform_->wait(platform_->now() + kCyclesPerTick, false);
+  EXPECT_EQ(queued(), " ");
+  SDL_JoystickClose(a);
+  SDL_JoystickDetachVirtual(first);
+}
+
+// Tab during the title runs the rest of it on virtual time: at once, silent
+// and unshown, to exactly the screen the headless runner reaches; the clock
+// then carries on from there.
+TEST_F(SdlPlatformTest, TabSkipsTheRestOfTheTitleOnVirtualTime) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("vs-skip-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(VS_TITLE_PICTURE, folder / "vskim.vsk",
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+
+  HeadlessPlatform headless(platform_->startTickOfDay());
+  Context watched(headless);
+  runTitle(watched);
+  const int64_t watchedCycles = headless.now() - headless.startCycle();
+
+  Context ctx(*platform_);
+  const int64_t start = platform_->now();
+  const auto wallStart = std::chrono::steady_clock::now();
+  pushKey(SDLK_TAB);
+  runTitle(ctx);
+  const auto wall = std::chrono::steady_clock::now() - wallStart;
+  std::filesystem::current_path(before);
+  std::filesystem::remove_all(folder);
+
+  EXPECT_TRUE(platform_->skipping());
+  EXPECT_EQ(ctx.display.mode, watched.display.mode);
+  EXPECT_TRUE(ctx.display.palette == watched.display.palette);
+  EXPECT_TRUE(ctx.display.frameBuffer == watched.display.frameBuffer);
+  const int64_t skipped = platform_->now() - start;
+  EXPECT_EQ(skipped, watchedCycles);
+  EXPECT_LT(std::chrono::duration<double>(wall).count() * kTimerHz, watchedCycles / 2.0);
+  EXPECT_TRUE(ctx.keys.empty()) << "the Tab reached the game";
+
+  // The banner's wait for a key ends the skip: the clock has jumped ahead.
+  pushKey(SDLK_SPACE);
+  platform_->wait(kForever, true);
+  EXPECT_FALSE(platform_->skipping());
+  EXPECT_GE(platform_->now(), start + skipped);
+  EXPECT_EQ(ctx.keys.pop().text(), " ");
+  // After the title, Tab is a key of the game's again.
+  pushKey(SDLK_TAB);
+  platform_->wait(platform_->now() + kCyclesPerTick, false);
+  ASSERT_FALSE(ctx.keys.empty());
+  EXPECT_EQ(ctx.keys.pop().text(), "\t");
 }
 
 }  // namespace

@@ -75,7 +75,17 @@ void AudioOutput::parkIfSilent() {
 
 void AudioOutput::fill(void* self, Uint8* stream, int bytes) {
   auto* out = static_cast<AudioOutput*>(self);
-  out->synth_.render(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float)));
+  auto* samples = reinterpret_cast<float*>(stream);
+  const int count = bytes / static_cast<int>(sizeof(float));
+  out->synth_.render(samples, count);
+  const float gain = out->gain_;
+  if (gain != 1.0f) {
+    for (int i = 0; i < count; ++i) samples[i] *= gain;
+  }
+}
+
+void AudioOutput::hold(bool on) {
+  SDL_PauseAudioDevice(device_, on ? 1 : 0);
 }
 
 void AudioOutput::reaimIfDrifted(int64_t start) {

@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,6 +41,11 @@ class AudioOutput {
   AudioOutput& operator=(const AudioOutput&) = delete;
 
   void queueTone(int frequency, int64_t start, int64_t end);
+  // Holds the stream where it is (while the game's clock stands still), or
+  // lets it run on.
+  void hold(bool on);
+  // The loudness, 0 (silent) to 1 (full); the tones' timing is unchanged.
+  void setGain(float gain) { gain_ = gain; }
   void stopTones();
   // Parks the stream once nothing has sounded for kSilence (from then on a
   // tone re-aims it in any case, so tones following one another stay
@@ -61,6 +67,7 @@ class AudioOutput {
   SDL_AudioDeviceID device_ = 0;
   bool parked_ = false;  // the device's lock is held, and the audio thread waits on it
   ToneSynth synth_{kSampleRate};
+  std::atomic<float> gain_{1.0f};
 };
 
 }  // namespace vs

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <cmath>
+#include <ctime>
 #include <string_view>
 #include <thread>
 
@@ -10,6 +12,8 @@
 #include "display/keyboard.h"
 #include "platform/sdl/key_translation.h"
 #include "platform/sdl/quiet_standard_error.h"
+#include "platform/shared/key_text.h"
+#include "platform/shared/screenshot.h"
 
 namespace vs {
 
@@ -46,6 +50,15 @@ bool isModifier(SDL_Scancode s) {
          s == SDL_SCANCODE_CAPSLOCK || s == SDL_SCANCODE_NUMLOCKCLEAR;
 }
 
+// How long a notice of the moment (sound, screenshot) shows.
+constexpr auto kFlashShows = std::chrono::milliseconds(1500);
+// Past this share of its travel, the left stick counts as pressed.
+constexpr int kStickDeadZone = 13000;
+// Repeats of controller buttons are told apart from keys' by this offset.
+constexpr int kPadKeys = 0x10000;
+
+constexpr const char* kPausedNotice = "PAUSED - press P to play on";
+
 [[noreturn]] void windowLost() {
   std::fprintf(stderr, "voidskimmer: the window was lost\n");
   throw ProgramExit{0, EndReason::kWindowLost};
@@ -80,14 +93,15 @@ bool startVideo(std::string& failure) {
 }  // namespace
 
 std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure, std::string& warning,
-                                                 Drawing drawing) {
+                                                 const WindowOptions& options) {
   SDL_SetHint(SDL_HINT_APP_NAME, "Voidskimmer");
   if (!startVideo(failure)) return nullptr;
   std::unique_ptr<SdlPlatform> p(new SdlPlatform());  // from here on its destructor quits SDL
   p->stopSignals_ = std::make_unique<StopSignals>();
   std::string cause;
-  p->presenter_ = WindowPresenter::open(failure, drawing);
+  p->presenter_ = WindowPresenter::open(failure, options.drawing, options.place);
   if (p->presenter_ == nullptr) return nullptr;
+  if (options.fullscreen) p->presenter_->toggleFullscreen();
   // The game starts at the start of the tick it starts in, which the clock
   // reads now (the sound is timed by the clock from here on).
   const int64_t now = p->clock_.now();
@@ -101,6 +115,18 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure, std::stri
     if (AudioOutput::startSubsystem(cause)) p->audio_ = AudioOutput::open(p->clock_, cause);
   }
   if (p->audio_ == nullptr) warning = "no sound device (" + cause + "), playing silently";
+  p->volume_ = std::clamp(options.volume, 0, kVolumeSteps);
+  p->muted_ = options.muted;
+  p->applyGain();
+  for (const WindowOptions::Binding& b : options.bindings) {
+    const SDL_Keycode key = SDL_GetKeyFromName(b.keyName.c_str());
+    if (key != SDLK_UNKNOWN) p->bindings_.emplace_back(key, b.entry);
+  }
+  {
+    // Game controllers are a comfort: without them the game plays on keys.
+    QuietStandardError quiet;
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  }
 
   for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_TEXTEDITING,
                       SDL_FINGERMOTION}) {
@@ -114,6 +140,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure, std::stri
 
 SdlPlatform::~SdlPlatform() {
   audio_.reset();
+  for (const Pad& pad : pads_) SDL_GameControllerClose(pad.controller);
   keyFlood_.reset();
   stopSignals_.reset();
   if (presenter_ != nullptr && presenter_->x11().lost()) {
@@ -140,7 +167,109 @@ std::optional<int64_t> SdlPlatform::audioOriginCycle() {
 void SdlPlatform::queueTone(int frequency, int64_t start, int64_t end) {
   // Watching, only at the normal pace.
   if (watch_.on && (watch_.fastUntil || pacer_.speed() != Pacer::kNormalSpeed)) return;
-  if (audio_ != nullptr) audio_->queueTone(frequency, start, end);
+  if (audio_ != nullptr && !skipping_) audio_->queueTone(frequency, start, end);
+}
+
+WindowOptions SdlPlatform::settingsNow() const {
+  WindowOptions o;
+  o.fullscreen = presenter_->fullscreen();
+  o.place = presenter_->windowedPlace();
+  o.volume = volume_;
+  o.muted = muted_;
+  return o;
+}
+
+void SdlPlatform::flash(const std::string& text) {
+  flash_ = text;
+  flashUntil_ = Steady::now() + kFlashShows;
+  refreshNotice();
+}
+
+void SdlPlatform::refreshNotice() {
+  if (!flash_.empty() && Steady::now() >= flashUntil_) flash_.clear();
+  notice_ = !flash_.empty() ? flash_ : paused_ ? kPausedNotice : "";
+  presenter_->setNotice(notice_);
+}
+
+void SdlPlatform::applyGain() {
+  if (audio_ == nullptr) return;
+  // Loudness by steps the ear hears as even: the square of the step.
+  const float share = static_cast<float>(volume_) / kVolumeSteps;
+  audio_->setGain(muted_ ? 0.0f : share * share);
+}
+
+void SdlPlatform::changeVolume(int step) {
+  volume_ = std::clamp(volume_ + step, 0, kVolumeSteps);
+  muted_ = false;
+  applyGain();
+  flash("Volume " + std::to_string(volume_) + "/" + std::to_string(kVolumeSteps));
+}
+
+void SdlPlatform::toggleMute() {
+  muted_ = !muted_;
+  applyGain();
+  flash(muted_ ? "Sound off - M turns it on" : "Sound on");
+}
+
+void SdlPlatform::takeScreenshot() {
+  if (display_ == nullptr) return;
+  const PictureSize picture = pictureSize(*display_);
+  const PictureLayout shown = presenter_->layoutNow(picture);
+  std::string failure;
+  const std::string path = saveScreenshot(*display_, screenshotSize({shown.width, shown.height}),
+                                          screenshotFolder(), std::time(nullptr), failure);
+  if (path.empty()) {
+    flash("No screenshot: the pictures folder cannot be written");
+    return;
+  }
+  const size_t slash = path.find_last_of('/');
+  flash("Saved " + path.substr(slash == std::string::npos ? 0 : slash + 1));
+}
+
+void SdlPlatform::setPaused(bool on) {
+  if (on == paused_ || skipping_ || watch_.on) return;  // a run watched has its own pause
+  paused_ = on;
+  if (on) {
+    pausedAt_ = Steady::now();
+    repeater_.releaseAll();
+    pending_ = {};
+  } else {
+    // The pause took none of the game's time, nor the sound's.
+    pacer_.anchor(now_, Steady::now());
+    clock_.holdBack(Steady::now() - pausedAt_);
+  }
+  if (audio_ != nullptr) audio_->hold(on);
+  refreshNotice();
+}
+
+void SdlPlatform::startSkipping() {
+  skipping_ = true;
+  repeater_.releaseAll();
+  stopTones();
+}
+
+// Virtual time, as the headless runner's: the wait takes no time at all, and
+// nothing is shown.
+void SdlPlatform::skipTo(int64_t until, bool wakeOnKeyPress, uint64_t pressesBefore) {
+  pollEvents();
+  for (;;) {
+    if (now_ >= until) return;
+    const int64_t boundary = (now_ / kCyclesPerTick + 1) * kCyclesPerTick;
+    if (boundary > until) {
+      now_ = until;
+      return;
+    }
+    enterTick(boundary);
+    if (wakeOnKeyPress && keys_ != nullptr && keys_->presses() != pressesBefore) return;
+  }
+}
+
+void SdlPlatform::endSkipping() {
+  // The real clock carries on from where the skipped stretch took the game.
+  pacer_.anchor(now_, Steady::now());
+  clock_.holdBack(Steady::now() - clock_.steadyAt(now_));  // the sound's clock too
+  skipping_ = false;
+  presenter_->invalidate();
 }
 
 void SdlPlatform::stopTones() {
@@ -197,6 +326,51 @@ void SdlPlatform::enterTick(int64_t boundary) {
   arrived_.clear();
 }
 
+// The keys the window keeps for itself: fullscreen, pause, sound,
+// screenshot, and skipping the title. Letters only when they type small
+// letters: the capitals belong to the game.
+bool SdlPlatform::takeOwnKey(const SDL_Keysym& sym) {
+  const bool plain = (sym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0;
+  const bool shift = (sym.mod & KMOD_SHIFT) != 0;
+  const bool small = plain && shift == ((sym.mod & KMOD_CAPS) != 0);
+  const bool enter = sym.sym == SDLK_RETURN || sym.sym == SDLK_KP_ENTER;
+  if ((enter && (sym.mod & KMOD_ALT) != 0) || sym.sym == SDLK_F11) {
+    flipWanted_ = !flipWanted_;  // at most once a frame
+  } else if (watch_.on) {
+    // Watching a run, its own keys pause and change the speed.
+    if (sym.sym == SDLK_F12) {
+      takeScreenshot();
+    } else if (sym.sym == SDLK_m && small) {
+      toggleMute();
+    } else {
+      return false;
+    }
+  } else if (skipping_) {
+    // Skipping on virtual time: every other key waits for the banner.
+  } else if (sym.sym == SDLK_PAUSE || (sym.sym == SDLK_p && small)) {
+    setPaused(!paused_);
+  } else if (sym.sym == SDLK_m && small) {
+    toggleMute();
+  } else if ((sym.sym == SDLK_MINUS && plain && !shift) || sym.sym == SDLK_KP_MINUS) {
+    changeVolume(-1);
+  } else if ((sym.sym == SDLK_EQUALS && plain) || sym.sym == SDLK_PLUS || sym.sym == SDLK_KP_PLUS) {
+    changeVolume(+1);
+  } else if (sym.sym == SDLK_F12) {
+    takeScreenshot();
+  } else if (sym.sym == SDLK_TAB && plain && titleRunning_ && !paused_) {
+    startSkipping();
+  } else {
+    return paused_;  // while paused no key reaches the game
+  }
+  return true;
+}
+
+void SdlPlatform::gameKeyDown(int key, KeyEntry entry) {
+  repeater_.releaseAll();  // the key pressed last is the one that repeats
+  arrive(entry);
+  repeater_.press(key, entry, clock_.nanosNow());
+}
+
 void SdlPlatform::handleKeyDown(const SDL_KeyboardEvent& k) {
   const SDL_Keysym& sym = k.keysym;
   if (watch_.on && k.repeat == 0) handleWatchKey(sym);
@@ -205,26 +379,117 @@ void SdlPlatform::handleKeyDown(const SDL_KeyboardEvent& k) {
     pending_ = {sym.scancode, true, 0};
     return;
   }
-  const bool enter = sym.sym == SDLK_RETURN || sym.sym == SDLK_KP_ENTER;
-  if ((enter && (sym.mod & KMOD_ALT) != 0) || sym.sym == SDLK_F11) {
-    flipWanted_ = !flipWanted_;
+  if (isModifier(sym.scancode)) return;
+  if (takeOwnKey(sym)) {
     pending_ = {sym.scancode, true, 0};
     return;
   }
-  if (isModifier(sym.scancode)) return;
   const int64_t t = clock_.nanosNow();
-  repeater_.releaseAll();  // the key pressed last is the one that repeats
-  if (const auto entry = fixedKeyEntry(sym.sym, sym.mod)) {
-    arrive(*entry);
-    repeater_.press(sym.scancode, *entry, t);
+  std::optional<KeyEntry> entry = fixedKeyEntry(sym.sym, sym.mod);
+  if ((sym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0) {
+    for (const auto& [key, bound] : bindings_) {
+      if (key == sym.sym) entry = bound;
+    }
+  }
+  if (entry) {
+    gameKeyDown(sym.scancode, *entry);
     pending_ = {sym.scancode, true, t};
   } else {
+    repeater_.releaseAll();
     pending_ = {sym.scancode, false, t};
   }
 }
 
+// Controllers: the d-pad and the left stick are the arrows, the south
+// button fires, start is Enter and back is Esc.
+void SdlPlatform::handlePad(const SDL_Event& e) {
+  if (e.type == SDL_CONTROLLERDEVICEADDED) {
+    if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
+      const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+      const bool known =
+          std::any_of(pads_.begin(), pads_.end(), [&](const Pad& p) { return p.id == id; });
+      if (known) {
+        SDL_GameControllerClose(c);
+      } else {
+        pads_.push_back({id, c});
+      }
+    }
+    return;
+  }
+  const auto pad = std::find_if(pads_.begin(), pads_.end(), [&](const Pad& p) {
+    return p.id == (e.type == SDL_CONTROLLERAXISMOTION ? e.caxis.which : e.cbutton.which);
+  });
+  if (e.type == SDL_CONTROLLERDEVICEREMOVED) {
+    const auto gone = std::find_if(pads_.begin(), pads_.end(),
+                                   [&](const Pad& p) { return p.id == e.cdevice.which; });
+    if (gone != pads_.end()) {
+      for (int b = 0; b < 64; ++b) repeater_.release(kPadKeys + gone->id * 64 + b);
+      SDL_GameControllerClose(gone->controller);
+      pads_.erase(gone);
+    }
+    return;
+  }
+  if (pad == pads_.end()) return;
+  const int base = kPadKeys + pad->id * 64;
+  const auto arrow = [](int scan) { return scanKey(scan); };
+  if (e.type == SDL_CONTROLLERAXISMOTION) {
+    const bool across = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX;
+    if (!across && e.caxis.axis != SDL_CONTROLLER_AXIS_LEFTY) return;
+    const int v = e.caxis.value;
+    const int direction = v < -kStickDeadZone ? -1 : v > kStickDeadZone ? 1 : 0;
+    int& held = across ? pad->stickX : pad->stickY;
+    if (direction == held) return;
+    // Stick directions repeat as buttons 40..43 would.
+    const auto keyOf = [&](int d) { return base + 40 + (across ? 0 : 2) + (d > 0 ? 1 : 0); };
+    if (held != 0) repeater_.release(keyOf(held));
+    held = direction;
+    if (direction == 0 || paused_ || skipping_) return;
+    const int scan = across ? (direction < 0 ? scan::kLeft : scan::kRight)
+                            : (direction < 0 ? scan::kUp : scan::kDown);
+    gameKeyDown(keyOf(direction), arrow(scan));
+    return;
+  }
+  const int key = base + e.cbutton.button;
+  if (e.type == SDL_CONTROLLERBUTTONUP) {
+    repeater_.release(key);
+    return;
+  }
+  if (paused_ || skipping_) return;
+  std::optional<KeyEntry> entry;
+  switch (e.cbutton.button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      entry = arrow(scan::kUp);
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      entry = arrow(scan::kDown);
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      entry = arrow(scan::kLeft);
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      entry = arrow(scan::kRight);
+      break;
+    case SDL_CONTROLLER_BUTTON_A:
+      entry = KeyEntry{32, 0};
+      break;
+    case SDL_CONTROLLER_BUTTON_START:
+      entry = KeyEntry{13, 0};
+      break;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      entry = KeyEntry{27, 0};
+      break;
+    default:
+      break;
+  }
+  if (entry) gameKeyDown(key, *entry);
+}
+
 void SdlPlatform::handleText(const char* text) {
   if (keys_ == nullptr || watch_.on) return;
+  if (paused_ || skipping_) {
+    pending_ = {};
+    return;
+  }
   const PendingText from = pending_;
   pending_ = {};
   if (from.key != SDL_SCANCODE_UNKNOWN && from.swallow) return;
@@ -269,8 +534,12 @@ void SdlPlatform::handle(const SDL_Event& e) {
           closing_ = true;
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+          // Away from the window, the game waits; coming back, it waits
+          // for the player's key.
           repeater_.releaseAll();
           pending_ = {};
+          setPaused(true);
           break;
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -302,6 +571,13 @@ void SdlPlatform::handle(const SDL_Event& e) {
       break;
     case SDL_TEXTINPUT:
       handleText(e.text.text);
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERAXISMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      handlePad(e);
       break;
     case SDL_AUDIODEVICEREMOVED:
       // A lost sound device: the game plays on silently, as without one.
@@ -338,7 +614,9 @@ void SdlPlatform::pollEvents() {
   flipFullscreenIfDue();
   if (watch_.on) actOnWatchKeys();
   if (presenter_->x11().lost()) windowLost();
+  if (skipping_) return;  // no key arrives while skipping
   hidePointerIfStill();
+  if (!flash_.empty()) refreshNotice();
   emitDueRepeats();
 }
 
@@ -363,9 +641,33 @@ bool SdlPlatform::mayPass(int64_t step, bool crossing, Steady::time_point t) {
   return dueAt(step) <= t;
 }
 
+// While paused: the picture and its notice shown, the process asleep until
+// an event or a notice or the pointer is due.
+void SdlPlatform::waitPaused() {
+  if (display_ != nullptr && presenter_->needsPresenting(*display_)) present();
+  auto deadline = Steady::now() + kLongestSleep;
+  if (!flash_.empty()) deadline = std::min(deadline, flashUntil_);
+  if (pointerShown_) deadline = std::min(deadline, hidePointerAt_);
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(deadline - Steady::now()).count();
+  SDL_Event e;
+  if (SDL_WaitEventTimeout(&e, static_cast<int>(std::max<int64_t>(ms, 1))) != 0) handle(e);
+  pollEvents();
+}
+
 void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
+  if (skipping_ && until == kForever) endSkipping();
+  if (until == kForever) titleRunning_ = false;
   const uint64_t pressesBefore = keys_ != nullptr ? keys_->presses() : 0;
   for (;;) {
+    if (skipping_) {
+      // Tab arrived before or during this wait: the rest of it is virtual.
+      skipTo(until, wakeOnKeyPress, pressesBefore);
+      return;
+    }
+    if (paused_) {
+      waitPaused();
+      continue;
+    }
     const auto behind = Steady::now() - dueAt(now_);
     if (behind > kMostLag && !watch_.paused && !watch_.fastUntil) pacer_.holdBack(behind);
     // A seek runs the game as fast as it goes, looking at events only now
@@ -400,6 +702,7 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
       deadline = std::min(deadline, watch_.overlayUntil);
     if (flipWanted_) deadline = std::min(deadline, lastFlip_ + kOneFrame);
     if (audio_ != nullptr) audio_->parkIfSilent();
+    if (!flash_.empty()) deadline = std::min(deadline, flashUntil_);
     const auto left = deadline - Steady::now();
     if (left <= kFinalStretch) {
       // Event waits keep whole milliseconds; the last stretch is slept

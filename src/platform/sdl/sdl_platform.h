@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "display/keyboard.h"
 #include "display/platform.h"
 #include "platform/sdl/audio_output.h"
 #include "platform/sdl/key_flood.h"
@@ -33,14 +34,37 @@
 
 namespace vs {
 
+// How the window starts, and what the player set in it.
+struct WindowOptions {
+  Drawing drawing = Drawing::automatic;  // how the window is drawn (tests try both ways)
+  bool fullscreen = false;
+  // The windowed place and size; none: centred, as large as fits.
+  std::optional<WindowPlace> place;
+  int volume = 10;  // of SdlPlatform::kVolumeSteps
+  bool muted = false;
+  // Keys entering a game key besides its own (SDL key names, e.g. "W").
+  struct Binding {
+    std::string keyName;
+    KeyEntry entry;
+  };
+  std::vector<Binding> bindings;
+};
+
 class SdlPlatform : public Platform {
  public:
+  static constexpr int kVolumeSteps = 10;
+
   // Opens the window and the sound device. Without a display it returns
   // null and `failure` names the cause; without a sound device it returns a
-  // silent platform and `warning` names the cause. `drawing` chooses how the
-  // window is drawn (tests try both ways).
+  // silent platform and `warning` names the cause.
   static std::unique_ptr<SdlPlatform> create(std::string& failure, std::string& warning,
-                                             Drawing drawing = Drawing::automatic);
+                                             const WindowOptions& options);
+  static std::unique_ptr<SdlPlatform> create(std::string& failure, std::string& warning,
+                                             Drawing drawing = Drawing::automatic) {
+    WindowOptions options;
+    options.drawing = drawing;
+    return create(failure, warning, options);
+  }
   ~SdlPlatform() override;
   SdlPlatform(const SdlPlatform&) = delete;
   SdlPlatform& operator=(const SdlPlatform&) = delete;
@@ -101,10 +125,30 @@ class SdlPlatform : public Platform {
   // speed afterwards, the game goes on from where it stood.
   static constexpr auto kMostLag = std::chrono::milliseconds(250);
 
+  // What the player set, to remember: the windowed place, fullscreen, sound.
+  WindowOptions settingsNow() const;
+  bool paused() const { return paused_; }
+  bool skipping() const { return skipping_; }
+  const std::string& notice() const { return notice_; }
+
  private:
   SdlPlatform() = default;
   void handle(const SDL_Event& e);
   void handleKeyDown(const SDL_KeyboardEvent& k);
+  bool takeOwnKey(const SDL_Keysym& sym);
+  void setPaused(bool on);
+  void startSkipping();
+  void endSkipping();
+  void skipTo(int64_t until, bool wakeOnKeyPress, uint64_t pressesBefore);
+  void changeVolume(int step);
+  void toggleMute();
+  void applyGain();
+  void takeScreenshot();
+  void flash(const std::string& text);
+  void refreshNotice();
+  void waitPaused();
+  void gameKeyDown(int key, KeyEntry entry);
+  void handlePad(const SDL_Event& e);
   void handleText(const char* text);
   void emitDueRepeats();
   void showPointerAWhile();
@@ -177,6 +221,33 @@ class SdlPlatform : public Platform {
     int64_t nanos = 0;
   };
   PendingText pending_;
+
+  // The keys the player added (SDL key code, entry).
+  std::vector<std::pair<SDL_Keycode, KeyEntry>> bindings_;
+
+  // Paused: the game's time stands still until the player plays on.
+  bool paused_ = false;
+  std::chrono::steady_clock::time_point pausedAt_{};
+  // Skipping the rest of the title on virtual time, until the game first
+  // waits for a key with no end (the banner); the title runs until then.
+  bool titleRunning_ = true;
+  bool skipping_ = false;
+
+  int volume_ = kVolumeSteps;
+  bool muted_ = false;
+
+  // The notice over the picture: the one of the moment, else the pause's.
+  std::string notice_;
+  std::string flash_;
+  std::chrono::steady_clock::time_point flashUntil_{};
+
+  // Game controllers, by instance id, with the stick's direction on each axis.
+  struct Pad {
+    SDL_JoystickID id;
+    SDL_GameController* controller;
+    int stickX = 0, stickY = 0;
+  };
+  std::vector<Pad> pads_;
 };
 
 }  // namespace vs

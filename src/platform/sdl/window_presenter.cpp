@@ -68,6 +68,22 @@ bool mayHaveGraphicsCard() {
   return std::filesystem::exists("/dev/nvidiactl", error);
 }
 
+// Whether a window at `place` would show on some display.
+bool onADisplay(const WindowPlace& place) {
+  if (place.width < WindowPresenter::kMinimumWidth ||
+      place.height < WindowPresenter::kMinimumHeight)
+    return false;
+  const SDL_Rect r{place.x, place.y, place.width, place.height};
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect bounds{}, overlap{};
+    if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_IntersectRect(&r, &bounds, &overlap) &&
+        overlap.w >= 64 && overlap.h >= 64) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<Drawing> drawingNamed(std::string_view name) {
@@ -76,16 +92,18 @@ std::optional<Drawing> drawingNamed(std::string_view name) {
   return std::nullopt;
 }
 
-std::unique_ptr<WindowPresenter> WindowPresenter::open(std::string& failure, Drawing drawing) {
+std::unique_ptr<WindowPresenter> WindowPresenter::open(std::string& failure, Drawing drawing,
+                                                       const std::optional<WindowPlace>& place) {
   if (drawing == Drawing::automatic && !mayHaveGraphicsCard()) drawing = Drawing::processor;
   // Without this SDL would look for OpenGL again to back the window's pixels.
   if (drawing == Drawing::processor) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
   std::unique_ptr<WindowPresenter> p(new WindowPresenter());
   const X11Window::Size size = initialSize();
-  p->window_ =
-      SDL_CreateWindow("Voidskimmer", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                       size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  WindowPlace at{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height};
+  if (place && onADisplay(*place)) at = *place;
+  p->window_ = SDL_CreateWindow("Voidskimmer", at.x, at.y, at.width, at.height,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (p->window_ == nullptr) {
     failure = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;
@@ -144,7 +162,57 @@ void WindowPresenter::fitToScreenIfUnmanaged() {
   stale_ = true;
 }
 
+void WindowPresenter::setNotice(const std::string& text) {
+  if (text == notice_) return;
+  notice_ = text;
+  noticeScale_ = 0;
+  if (noticeTexture_ != nullptr) SDL_DestroyTexture(noticeTexture_);
+  noticeTexture_ = nullptr;
+  stale_ = true;
+}
+
+const NoticeImage& WindowPresenter::noticeFor(const PictureLayout& layout) {
+  const int scale = noticeScale(layout.height);
+  if (scale != noticeScale_) {
+    noticeImage_ = renderNotice(notice_, scale);
+    noticeScale_ = scale;
+    if (noticeTexture_ != nullptr) SDL_DestroyTexture(noticeTexture_);
+    noticeTexture_ = nullptr;
+  }
+  return noticeImage_;
+}
+
+void WindowPresenter::drawNoticeOnCanvas(const PictureLayout& layout, uint32_t* canvas, int pitch,
+                                         int width, int height) {
+  if (notice_.empty()) return;
+  const NoticeImage& n = noticeFor(layout);
+  const NoticePlace at =
+      placeNotice(layout.x, layout.y, layout.width, layout.height, n.width, n.height);
+  const int first = std::max(at.x, 0), end = std::min(at.x + n.width, width);
+  if (end <= first) return;
+  const int top = std::max(at.y, 0), bottom = std::min(at.y + n.height, height);
+  for (int y = top; y < bottom; ++y) {
+    std::memcpy(canvas + static_cast<size_t>(y) * pitch + first,
+                n.pixels.data() + static_cast<size_t>(y - at.y) * n.width + (first - at.x),
+                sizeof(uint32_t) * static_cast<size_t>(end - first));
+  }
+  if (bottom > top) bands_.push_back({top, bottom});
+}
+
+PictureLayout WindowPresenter::layoutNow(PictureSize size) const {
+  int width = 0, height = 0;
+  if (renderer_ != nullptr) {
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+  } else {
+    SDL_GetWindowSizeInPixels(window_, &width, &height);
+  }
+  return layoutPicture(width, height, size);
+}
+
 void WindowPresenter::dropTextures() {
+  if (noticeTexture_ != nullptr) SDL_DestroyTexture(noticeTexture_);
+  noticeTexture_ = nullptr;
+  noticeScale_ = 0;
   if (stage_ != nullptr) SDL_DestroyTexture(stage_);
   if (pictureTexture_ != nullptr) SDL_DestroyTexture(pictureTexture_);
   stage_ = pictureTexture_ = nullptr;
@@ -284,6 +352,23 @@ void WindowPresenter::presentWithRenderer(PictureSize size) {
   } else {
     SDL_RenderCopy(renderer_, pictureTexture_, nullptr, &target);
   }
+  if (!notice_.empty()) {
+    const NoticeImage& n = noticeFor(layout);
+    if (noticeTexture_ == nullptr && n.width > 0) {
+      noticeTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STATIC, n.width, n.height);
+      if (noticeTexture_ != nullptr) {
+        SDL_UpdateTexture(noticeTexture_, nullptr, n.pixels.data(),
+                          n.width * static_cast<int>(sizeof(uint32_t)));
+      }
+    }
+    if (noticeTexture_ != nullptr) {
+      const NoticePlace at =
+          placeNotice(layout.x, layout.y, layout.width, layout.height, n.width, n.height);
+      const SDL_Rect place{at.x, at.y, n.width, n.height};
+      SDL_RenderCopy(renderer_, noticeTexture_, nullptr, &place);
+    }
+  }
   SDL_RenderPresent(renderer_);
 }
 
@@ -312,6 +397,8 @@ void WindowPresenter::presentOnProcessor(PictureSize size) {
   if (SDL_MUSTLOCK(canvas)) SDL_LockSurface(canvas);
   scaler_.draw(picture_.data(), changes_, everything, static_cast<uint32_t*>(canvas->pixels),
                canvas->pitch / 4, bands_);
+  drawNoticeOnCanvas(scaler_.layout(), static_cast<uint32_t*>(canvas->pixels), canvas->pitch / 4,
+                     canvas->w, canvas->h);
   if (SDL_MUSTLOCK(canvas)) SDL_UnlockSurface(canvas);
   if (converted != nullptr) {
     SDL_BlitSurface(converted, nullptr, surface, nullptr);
@@ -322,6 +409,14 @@ void WindowPresenter::presentOnProcessor(PictureSize size) {
   for (const PictureScaler::Band& b : bands_)
     rects_.push_back({0, b.firstRow, surface->w, b.endRow - b.firstRow});
   SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+}
+
+WindowPlace WindowPresenter::windowedPlace() const {
+  if (fullscreen()) return {windowedX_, windowedY_, windowedWidth_, windowedHeight_};
+  WindowPlace p;
+  SDL_GetWindowPosition(window_, &p.x, &p.y);
+  SDL_GetWindowSize(window_, &p.width, &p.height);
+  return p;
 }
 
 void WindowPresenter::toggleFullscreen() {

@@ -17,6 +17,7 @@
 
 #include "display/display_state.h"
 #include "platform/sdl/x11_window.h"
+#include "platform/shared/notice.h"
 #include "platform/shared/picture.h"
 #include "platform/shared/picture_scaler.h"
 #include "platform/shared/watch_overlay.h"
@@ -32,6 +33,10 @@ enum class Drawing { automatic, renderer, processor };
 // the renderer) or "software" (on the processor); nullopt for any other name.
 std::optional<Drawing> drawingNamed(std::string_view name);
 
+struct WindowPlace {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
 class WindowPresenter {
  public:
   // The smallest size the window takes.
@@ -41,8 +46,10 @@ class WindowPresenter {
   // Opens the window at the largest 4:3 size that fits the desktop's usable
   // area (at least the minimum). SDL's video subsystem must be up.
   // On failure returns null with `failure` naming what failed and why.
+  // With `place`, opens there instead, if that lies on a display.
   static std::unique_ptr<WindowPresenter> open(std::string& failure,
-                                               Drawing drawing = Drawing::automatic);
+                                               Drawing drawing = Drawing::automatic,
+                                               const std::optional<WindowPlace>& place = {});
   ~WindowPresenter();
   WindowPresenter(const WindowPresenter&) = delete;
   WindowPresenter& operator=(const WindowPresenter&) = delete;
@@ -58,11 +65,18 @@ class WindowPresenter {
   // The window was exposed, resized or its renderer reset: draw it whole.
   void invalidate() { stale_ = true; }
   void dropTextures();  // after the renderer lost them
+  // The line shown over the picture; none when empty.
+  void setNotice(const std::string& text);
+  // The rectangle the picture takes in the window now.
+  PictureLayout layoutNow(PictureSize size) const;
 
   // Forgets the window without taking it down (it is gone already).
   void abandon() { window_ = nullptr, renderer_ = nullptr, stage_ = pictureTexture_ = nullptr; }
 
   void toggleFullscreen();
+  bool fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+  // The place and size of the window when not fullscreen.
+  WindowPlace windowedPlace() const;
   // After any change of the window's size: where no window manager made a
   // fullscreen window cover the screen, makes it do so.
   void fitToScreenIfUnmanaged();
@@ -79,6 +93,9 @@ class WindowPresenter {
   void presentWithRenderer(PictureSize size);
   void presentOnProcessor(PictureSize size);
   bool prepareTextures(PictureSize size, const PictureLayout& layout);
+  const NoticeImage& noticeFor(const PictureLayout& layout);
+  void drawNoticeOnCanvas(const PictureLayout& layout, uint32_t* canvas, int pitch, int width,
+                          int height);
 
   SDL_Window* window_ = nullptr;
   std::unique_ptr<X11Window> x11_;
@@ -105,6 +122,12 @@ class WindowPresenter {
   PictureSize textureSize_{};
   int stageWidth_ = 0, stageHeight_ = 0;
   bool targetsSupported_ = false;
+
+  // The notice, drawn at the scale of the picture it was last drawn over.
+  std::string notice_;
+  NoticeImage noticeImage_;
+  int noticeScale_ = 0;
+  SDL_Texture* noticeTexture_ = nullptr;
 
   // Drawing on the processor.
   PictureScaler scaler_;
