@@ -123,12 +123,17 @@ class WindowSession : public ::testing::Test {
     x_.reset();
     scratch_.reset();
   }
-  void startGame(std::vector<std::string> args = {}) {
-    args.insert(args.begin(), VS_GAME);
-    game_.emplace(args, folder_,
-                  Child::Env{{"DISPLAY", x_->display()},
-                             {"SDL_AUDIODRIVER", "disk"},
-                             {"SDL_DISKAUDIOFILE", (folder_ / "sound.raw").string()}});
+  void startGame(const std::vector<std::string>& args = {}, const Child::Env& extraEnv = {}) {
+    std::vector<std::string> argv{VS_GAME};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Child::Env env{{"DISPLAY", x_->display()},
+                   {"SDL_AUDIODRIVER", "disk"},
+                   {"SDL_DISKAUDIOFILE", (folder_ / "sound.raw").string()},
+                   {"XDG_CONFIG_HOME", (folder_ / "config").string()},
+                   {"XDG_DATA_HOME", (folder_ / "data").string()},
+                   {"XDG_PICTURES_DIR", (folder_ / "pictures").string()}};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    game_.emplace(argv, folder_, env);
     ASSERT_TRUE(game_->running()) << game_->err();
     ASSERT_TRUE(
         testing::eventually([&] { return (window_ = x_->gameWindow().value_or("")) != ""; }, 30s))
@@ -374,6 +379,85 @@ TEST_F(WindowSession, PointerHidesOverThePicture) {
   x_->run({"xdotool", "mousemove", "640", "520"});
   EXPECT_TRUE(testing::eventually([&] { return !x_->pointerHidden(); }, 2s)) << "not shown";
   EXPECT_TRUE(testing::eventually([&] { return x_->pointerHidden(); }, 5s)) << "not hidden again";
+}
+
+// Pixels of the dark box notices are drawn in, over the window.
+int noticePixels(const RgbImage& screen) {
+  int count = 0;
+  for (size_t i = 0; i + 2 < screen.rgb.size(); i += 3)
+    count += screen.rgb[i] == 0x10 && screen.rgb[i + 1] == 0x10 && screen.rgb[i + 2] == 0x10;
+  return count;
+}
+
+// Tab in the flame runs the rest of the title at once, to the banner the
+// headless runner draws; F12 keeps it as a PNG; in play, P holds everything
+// still under its notice, and P again plays on.
+TEST_F(WindowSession, SkipScreenshotAndPause) {
+  const std::optional<Dump> banner = headlessDump(folder_ / "banner", "");
+  ASSERT_TRUE(banner.has_value());
+  startGame();
+  std::this_thread::sleep_for(1500ms);  // into the flame
+  ASSERT_TRUE(x_->key(window_, "Tab"));
+  const auto tab = std::chrono::steady_clock::now();
+  ASSERT_TRUE(testing::eventually([&] { return shows(banner->picture); }, 30s, 100ms));
+  // Watching, the banner would come this long after the Tab.
+  const auto watching =
+      std::chrono::milliseconds(banner->tick * 1000 * kCyclesPerTick / kTimerHz) - 1500ms;
+  EXPECT_LT(std::chrono::steady_clock::now() - tab, watching / 2) << "the title was not skipped";
+
+  ASSERT_TRUE(x_->key(window_, "F12"));
+  const fs::path shots = folder_ / "pictures" / "Voidskimmer";
+  std::optional<RgbImage> shot;
+  ASSERT_TRUE(testing::eventually(
+      [&] {
+        if (!fs::is_directory(shots) || fs::is_empty(shots)) return false;
+        shot = testing::readPng(fs::directory_iterator(shots)->path().string());
+        return shot.has_value();
+      },
+      10s));
+  EXPECT_EQ(shot->width, 1280);
+  EXPECT_EQ(shot->height, 960);
+  EXPECT_TRUE(comparePicture(*shot, {0, 0, 1280, 960}, banner->picture).exact());
+  EXPECT_EQ(noticePixels(*shot), 0) << "the notice is not part of the picture";
+  EXPECT_TRUE(testing::eventually([&] { return noticePixels(screenshot()) > 1000; }, 5s))
+      << "no notice names the screenshot";
+
+  ASSERT_TRUE(x_->key(window_, "space"));
+  std::this_thread::sleep_for(3s);  // the doors open, play begins
+  ASSERT_TRUE(x_->key(window_, "p"));
+  std::this_thread::sleep_for(500ms);
+  const RgbImage paused = screenshot();
+  EXPECT_GT(noticePixels(paused), 1000) << "no PAUSED notice";
+  std::this_thread::sleep_for(3s);
+  EXPECT_EQ(screenshot().rgb, paused.rgb) << "something moved while paused";
+
+  ASSERT_TRUE(x_->key(window_, "p"));
+  EXPECT_TRUE(testing::eventually(
+      [&] {
+        const RgbImage now = screenshot();
+        return noticePixels(now) == 0 && now.rgb != paused.rgb;
+      },
+      5s))
+      << "play did not go on";
+  ASSERT_TRUE(x_->key(window_, "Escape"));
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(x_->key(window_, "Return"));
+  expectEnd(0, 10s);
+  EXPECT_EQ(log(), "");
+}
+
+// A pictures folder that cannot be made: a notice, nothing written, and the
+// game goes on.
+TEST_F(WindowSession, ScreenshotToAnUnwritableFolderIsOnlyANotice) {
+  std::ofstream(folder_ / "not-a-folder") << "x";
+  startGame({}, {{"XDG_PICTURES_DIR", (folder_ / "not-a-folder").string()}});
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(x_->key(window_, "F12"));
+  EXPECT_TRUE(testing::eventually([&] { return noticePixels(screenshot()) > 1000; }, 5s));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(game_->running()) << "the game ended";
+  EXPECT_TRUE(fs::is_regular_file(folder_ / "not-a-folder"));
+  EXPECT_EQ(log(), "");
 }
 
 TEST_F(WindowSession, MissingDisplayIsOneLineAndStatusOne) {
