@@ -58,7 +58,7 @@ TEST_P(RecordedWindow, GameLeavesOneRunThatReplaysExactly) {
   };
   press("a", 300ms);
   press("Return", 1500ms);
-  press("Tab", 8s);  // the grey box, the banner and the doors
+  press("BackSpace", 8s);  // the grey box, the banner and the doors (Tab would skip to them)
   // Play: turning, thrust, fire, a held key.
   press("space", 300ms);
   press("Left", 400ms);
@@ -93,7 +93,7 @@ TEST_P(RecordedWindow, GameLeavesOneRunThatReplaysExactly) {
   EXPECT_NE(run.find(outcome), std::string::npos) << run;
   EXPECT_NE(run.find(" Left\n"), std::string::npos) << run;
   EXPECT_NE(run.find(" Down\n"), std::string::npos) << run;
-  EXPECT_NE(run.find(" Tab\n"), std::string::npos) << run;
+  EXPECT_NE(run.find(" Backspace\n"), std::string::npos) << run;
 
   const testing::Exit replay =
       testing::runChild({VS_REPLAY, "--keys", runs[0].string()}, folder, 120s);

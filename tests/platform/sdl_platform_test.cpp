@@ -441,8 +441,13 @@ TEST_F(SdlPlatformTest, PauseHoldsTheClockUntilPlayedOn) {
 // Volume down five steps of ten is a quarter of the loudness; mute is
 // silence. The tones keep their timing.
 TEST_F(SdlPlatformTest, SoundKeysSetTheLoudness) {
+  // Each tone after a silence takes up the stream afresh: the sample it
+  // starts on, from the stream's origin then.
+  std::vector<size_t> starts;
   const auto toneAt = [&](int64_t start) {
     platform_->queueTone(1000, start, start + kTimerHz / 5);
+    const int64_t o = *platform_->audioOriginCycle();
+    starts.push_back(static_cast<size_t>((start - o) * 48000 / kTimerHz));
     platform_->wait(start + kTimerHz / 4, false);
   };
   const int64_t first = platform_->now() + kTimerHz / 10;
@@ -457,18 +462,16 @@ TEST_F(SdlPlatformTest, SoundKeysSetTheLoudness) {
   EXPECT_EQ(platform_->settingsNow().muted, true);
   const int64_t third = platform_->now() + kTimerHz / 10;
   toneAt(third);
-  const int64_t o = *platform_->audioOriginCycle();
   EXPECT_TRUE(machine_->keys.empty());
   const std::vector<float> s = samplesWritten();
-  const auto magnitude = [&](int64_t start) {
-    const auto a = static_cast<size_t>((start - o) * 48000 / kTimerHz);
-    return magnitudeAt(s, a + 100, a + 9000, 1000, kRate);
+  const auto magnitude = [&](size_t tone) {
+    return magnitudeAt(s, starts[tone] + 100, starts[tone] + 9000, 1000, kRate);
   };
-  ASSERT_GT(s.size(), static_cast<size_t>((third - o) * 48000 / kTimerHz) + 9000);
-  const double full = magnitude(first);
+  ASSERT_GT(s.size(), starts[2] + 9000);
+  const double full = magnitude(0);
   EXPECT_GT(full, 0.1);
-  EXPECT_NEAR(magnitude(second) / full, 0.25, 0.01);
-  EXPECT_LT(magnitude(third), full * 0.001);
+  EXPECT_NEAR(magnitude(1) / full, 0.25, 0.01);
+  EXPECT_LT(magnitude(2), full * 0.001);
 }
 
 // Controllers, hot-plugged: the d-pad, the stick beyond its dead zone, the
