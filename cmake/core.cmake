@@ -2,8 +2,8 @@
 # services, the game, the headless platform, the platform helpers every
 # interactive platform shares, and the runner; with the game's own title
 # picture, drawn in code (used by the picture tool, the tests and the
-# benchmarks). VS_GLYPHS_CPP names the converted glyphs. The web build has no
-# libpng: there the runner writes its PNG files with its own encoder.
+# benchmarks). VS_GLYPHS_CPP names the converted glyphs. The runner writes its
+# PNG files with its own encoder, so the web build needs no libpng.
 file(GLOB_RECURSE VS_CORE_SOURCES CONFIGURE_DEPENDS
   "${PROJECT_SOURCE_DIR}/src/display/*.cpp" "${PROJECT_SOURCE_DIR}/src/frame/*.cpp"
   "${PROJECT_SOURCE_DIR}/src/play/*.cpp" "${PROJECT_SOURCE_DIR}/src/sequences/*.cpp"
@@ -12,9 +12,7 @@ file(GLOB_RECURSE VS_CORE_SOURCES CONFIGURE_DEPENDS
 add_library(voidskimmer_core STATIC ${VS_CORE_SOURCES} "${VS_GLYPHS_CPP}")
 target_include_directories(voidskimmer_core PUBLIC "${PROJECT_SOURCE_DIR}/src")
 target_compile_definitions(voidskimmer_core PRIVATE VS_VERSION="${PROJECT_VERSION}")
-if(EMSCRIPTEN)
-  target_compile_definitions(voidskimmer_core PUBLIC VS_OWN_PNG_ENCODER=1)
-else()
+if(NOT EMSCRIPTEN)
   target_link_libraries(voidskimmer_core PUBLIC PNG::PNG PRIVATE Threads::Threads
                                                                  nlohmann_json::nlohmann_json)
 endif()

@@ -4,8 +4,9 @@
 
 namespace vs {
 
-std::string quoteExcerpt(std::string_view text) {
-  constexpr size_t kExcerptBytes = 40;
+namespace {
+
+std::string quoteCut(std::string_view text, size_t kExcerptBytes) {
   std::string out = "'";
   for (size_t i = 0; i < text.size() && i < kExcerptBytes; ++i) {
     const auto b = static_cast<unsigned char>(text[i]);
@@ -20,6 +21,16 @@ std::string quoteExcerpt(std::string_view text) {
   out += '\'';
   if (text.size() > kExcerptBytes) out += "...";
   return out;
+}
+
+}  // namespace
+
+std::string quoteExcerpt(std::string_view text) {
+  return quoteCut(text, 40);
+}
+
+std::string quotePath(std::string_view path) {
+  return quoteCut(path, 4096);
 }
 
 }  // namespace vs

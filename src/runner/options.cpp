@@ -101,24 +101,23 @@ std::string checkOutputPaths(const ReplayOptions& opt, const std::string& pictur
   if (!opt.dumpDir.empty()) {
     const fs::file_status st = fs::status(opt.dumpDir, ec);
     if (fs::exists(st) && !fs::is_directory(st)) {
-      return "the dump folder " + quoteExcerpt(opt.dumpDir) + " is a file";
+      return "the dump folder " + quotePath(opt.dumpDir) + " is a file";
     }
   }
   if (opt.traceFile.empty()) return "";
   const fs::path trace = opt.traceFile;
-  if (fs::is_directory(trace, ec))
-    return "the trace " + quoteExcerpt(opt.traceFile) + " is a folder";
+  if (fs::is_directory(trace, ec)) return "the trace " + quotePath(opt.traceFile) + " is a folder";
   if (!opt.keysFile.empty() && sameFile(trace, opt.keysFile)) {
-    return "the trace " + quoteExcerpt(opt.traceFile) + " is the key script";
+    return "the trace " + quotePath(opt.traceFile) + " is the key script";
   }
   if (sameFile(trace, picturePath)) {
-    return "the trace " + quoteExcerpt(opt.traceFile) + " is the title picture";
+    return "the trace " + quotePath(opt.traceFile) + " is the title picture";
   }
   fs::path folder = trace.parent_path();
   if (folder.empty()) folder = ".";
   const bool folderMadeFirst = !opt.dumpDir.empty() && sameFile(folder, opt.dumpDir);
   if (!folderMadeFirst && !fs::is_directory(folder, ec)) {
-    return "the trace's folder " + quoteExcerpt(folder.string()) + " is not there";
+    return "the trace's folder " + quotePath(folder.string()) + " is not there";
   }
   return "";
 }

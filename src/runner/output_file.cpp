@@ -29,7 +29,7 @@ std::string temporaryNameBeside(const std::string& path) {
 
 bool OutputFile::fail(int errorNumber) {
   if (error_.empty())
-    error_ = "cannot write " + quoteExcerpt(path_) + ": " + std::strerror(errorNumber);
+    error_ = "cannot write " + quotePath(path_) + ": " + std::strerror(errorNumber);
   return false;
 }
 
@@ -110,7 +110,7 @@ std::string linkWholeFile(const std::string& existing, const std::string& linkPa
       ::rename(temporary.c_str(), linkPath.c_str()) != 0) {
     const int errorNumber = errno;
     ::unlink(temporary.c_str());
-    return "cannot write " + quoteExcerpt(linkPath) + ": " + std::strerror(errorNumber);
+    return "cannot write " + quotePath(linkPath) + ": " + std::strerror(errorNumber);
   }
   // Renaming onto a name of the same file does nothing: the temporary name
   // may still be there.

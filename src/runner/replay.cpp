@@ -49,7 +49,7 @@ int refuse(const std::string& message, bool withUsage = false) {
 }
 
 std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error) {
-  const std::string what = "the key script " + quoteExcerpt(path);
+  const std::string what = "the key script " + quotePath(path);
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     error = what + " is a folder";
@@ -103,8 +103,7 @@ int replayMain(int argc, char** argv) {
       ec = std::make_error_code(std::errc::not_a_directory);
     }
     if (ec)
-      return refuse("cannot make the dump folder " + quoteExcerpt(opt.dumpDir) + ": " +
-                    ec.message());
+      return refuse("cannot make the dump folder " + quotePath(opt.dumpDir) + ": " + ec.message());
   }
   OutputFile traceFile;
   if (!opt.traceFile.empty() && !traceFile.open(opt.traceFile)) return refuse(traceFile.error());

@@ -96,11 +96,19 @@ void ScreenDumper::tickEnded(int64_t tick) {
   if (tick < settings_.fromTick || (tick - settings_.fromTick) % settings_.everyTicks != 0) return;
   if (failed()) return;
   if (tick >= powerOfTen(digits_)) widenNames(tick);
-  dump(tickName(tick, digits_));
+  dumpOrFail(tickName(tick, digits_));
 }
 
 void ScreenDumper::writeFinal() {
-  if (!failed()) dump("final");
+  if (!failed()) dumpOrFail("final");
+}
+
+void ScreenDumper::dumpOrFail(const std::string& name) {
+  try {
+    dump(name);
+  } catch (const std::bad_alloc&) {
+    fail("cannot write " + quotePath(settings_.folder + "/" + name + ".png") + ": out of memory");
+  }
 }
 
 // A tick past the names' width: the names written so far get the wider one,
@@ -113,7 +121,7 @@ void ScreenDumper::widenNames(int64_t tick) {
       const std::string from = settings_.folder + "/" + tickName(t, digits_) + extension;
       const std::string to = settings_.folder + "/" + tickName(t, wider) + extension;
       if (std::rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) {
-        fail("cannot rename " + quoteExcerpt(from) + ": " + std::strerror(errno));
+        fail("cannot rename " + quotePath(from) + ": " + std::strerror(errno));
         return;
       }
     }
@@ -176,7 +184,7 @@ void ScreenDumper::run(Job& job, PngEncoder& encoder) {
           job.pngPath, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
       if (error.empty() && !job.textPath.empty()) error = writeWholeFile(job.textPath, job.text);
     } catch (const std::bad_alloc&) {
-      error = "cannot write " + quoteExcerpt(job.pngPath) + ": out of memory";
+      error = "cannot write " + quotePath(job.pngPath) + ": out of memory";
     }
   }
   if (!error.empty()) fail(error);

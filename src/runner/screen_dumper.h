@@ -60,6 +60,7 @@ class ScreenDumper {
   };
 
   void dump(const std::string& name);
+  void dumpOrFail(const std::string& name);  // dump, a lack of memory a failure
   void run(Job& job, PngEncoder& encoder);
   void work();
   void waitUntilIdle();
