@@ -54,6 +54,10 @@ try {
     await page.waitForTimeout(400);
   }
   await canvas.screenshot({ path: shot('4-play') });
+  // The fire cues sounded through the worklet.
+  const sound = await page.evaluate(async () => ({ state: VsPage.sound, samples: await VsPage.samplesSounded() }));
+  console.log(`sound ${sound.state}, ${sound.samples} samples sounded so far`);
+  if (sound.state !== 'on' || sound.samples === 0) fail(`no tone sounded (sound: ${sound.state})`);
   await page.keyboard.press('Escape');
   await page.waitForTimeout(1500);
   await canvas.screenshot({ path: shot('5-closing-screen') });

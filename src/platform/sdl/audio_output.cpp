@@ -5,14 +5,6 @@
 
 namespace vs {
 
-namespace {
-
-int64_t cyclesOfSamples(int64_t samples) {
-  return samples * kTimerHz / AudioOutput::kSampleRate;
-}
-
-}  // namespace
-
 bool AudioOutput::startSubsystem(std::string& failure) {
   QuietStandardError quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
@@ -38,7 +30,7 @@ std::unique_ptr<AudioOutput> AudioOutput::open(const GameClock& clock, std::stri
     failure = SDL_GetError();
     return nullptr;
   }
-  out->synth_.setOrigin(clock.now() - cyclesOfSamples(kLead));
+  out->synth_.aim(clock.now(), kLead);
   // Parked from the start: the first tone re-aims the stream.
   SDL_LockAudioDevice(out->device_);
   out->parked_ = true;
@@ -91,10 +83,7 @@ void AudioOutput::hold(bool on) {
 void AudioOutput::reaimIfDrifted(int64_t start) {
   // Aimed at the tone's own start, not at the clock: the game's time stands
   // still while it works, so a tone may be queued for a moment just past.
-  if (synth_.silentSamples() < kSilence) return;
-  const int64_t lead = synth_.sampleAt(start) - synth_.position();
-  if (lead >= kMinLead && lead <= kMaxLead) return;
-  synth_.setOrigin(start - cyclesOfSamples(synth_.position() + kLead));
+  synth_.reaimAfterSilence(start, {kLead, kMinLead, kMaxLead, kSilence});
 }
 
 void AudioOutput::queueTone(int frequency, int64_t start, int64_t end) {
@@ -102,7 +91,7 @@ void AudioOutput::queueTone(int frequency, int64_t start, int64_t end) {
   if (parked_) {
     // The stream stood still while the time went on: it starts again from
     // the sample where it stopped, the tone at the usual lead after it.
-    synth_.setOrigin(start - cyclesOfSamples(synth_.position() + kLead));
+    synth_.aim(start, kLead);
   } else {
     reaimIfDrifted(start);
   }

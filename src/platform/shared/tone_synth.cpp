@@ -26,6 +26,17 @@ int64_t ToneSynth::sampleAt(int64_t cycle) const {
   return floorDiv((cycle - origin_) * sampleRate_, kTimerHz);
 }
 
+void ToneSynth::aim(int64_t cycle, int64_t leadSamples) {
+  setOrigin(cycle - (position_ + leadSamples) * kTimerHz / sampleRate_);
+}
+
+void ToneSynth::reaimAfterSilence(int64_t cycle, const Lead& lead) {
+  if (silentSamples() < lead.silenceSamples) return;
+  const int64_t ahead = sampleAt(cycle) - position_;
+  if (ahead >= lead.least && ahead <= lead.most) return;
+  aim(cycle, lead.lead);
+}
+
 void ToneSynth::queue(int frequency, int64_t start, int64_t end) {
   Tone t{sampleAt(start), sampleAt(end), 0, 0};
   if (t.end <= t.start || frequency <= 0) return;

@@ -33,6 +33,18 @@ class ToneSynth {
   // Samples rendered since the last tone queued ended (0 while tones are due).
   int64_t silentSamples() const { return idle() ? std::max<int64_t>(position_ - lastEnd_, 0) : 0; }
 
+  // Aims the stream so that `cycle` sounds `leadSamples` after the next
+  // sample to be rendered.
+  void aim(int64_t cycle, int64_t leadSamples);
+  // How a live stream keeps a tone's start within reach: after a silence of
+  // `silenceSamples`, a tone that would start outside [least, most] samples
+  // ahead of the next one rendered re-aims the stream at `lead`, so that
+  // tones following one another stay joined.
+  struct Lead {
+    int64_t lead, least, most, silenceSamples;
+  };
+  void reaimAfterSilence(int64_t cycle, const Lead& lead);
+
   // The next sample to be rendered.
   int64_t position() const { return position_; }
   // Renders the next `count` samples.

@@ -30,7 +30,6 @@ EM_JS(void, vs_page_present,
         VsPage.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, x, y, w, h,
                        stageWidth, stageHeight);
       });
-EM_JS(void, vs_page_clock_starts, (double cycles), { VsPage.clockStarts(cycles); });
 EM_JS(void, vs_page_tone, (int frequency, double start, double end),
       { VsPage.tone(frequency, start, end); });
 EM_JS(void, vs_page_stop_tones, (), { VsPage.stopTones(); });
@@ -101,7 +100,6 @@ void WebPlatform::startAtNextTick() {
 void WebPlatform::attach(const DisplayState& display, KeyQueue& keys) {
   display_ = &display;
   keys_ = &keys;
-  vs_page_clock_starts(static_cast<double>(clock_.now()));
   vs_page_reports("start", "", static_cast<double>(startTick_), 0);
 }
 

@@ -5,7 +5,6 @@
 'use strict';
 
 const VsPage = (() => {
-  const kTimerHz = 1193182;
   // The last stretch of a wait is not left to a timer (they come back late),
   // but waited out in hops through the event loop.
   const kFinalStretchMs = 2;
@@ -145,15 +144,7 @@ const VsPage = (() => {
   // Sound: an audio worklet renders the tones with the game's synthesizer.
   let audio = null;
   let tones = null;  // the worklet's port, once it runs
-  let clockCycles = 0, clockMs = 0;  // the game's clock: cycles at performance.now() ms
-  const pendingTones = [];
-  page.clockStarts = (cycles) => {
-    clockCycles = cycles;
-    clockMs = performance.now();
-  };
-  function cyclesAtMs(ms) {
-    return clockCycles + Math.floor((ms - clockMs) * kTimerHz / 1000);
-  }
+  const pendingTones = [];  // tones queued before the worklet ran
   page.tone = (frequency, start, end) => {
     if (tones) tones.postMessage({ tone: [frequency, start, end] });
     else pendingTones.push([frequency, start, end]);
@@ -162,6 +153,16 @@ const VsPage = (() => {
     pendingTones.length = 0;
     if (tones) tones.postMessage({ stop: true });
   };
+  // How many samples of sound the worklet has rendered so far (for tests).
+  page.samplesSounded = () => new Promise((resolve) => {
+    if (!tones) {
+      resolve(0);
+      return;
+    }
+    tones.onmessage = (e) => resolve(e.data.sounding);
+    tones.postMessage({ count: true });
+  });
+
   async function startSound() {
     try {
       audio = new AudioContext({ latencyHint: 'interactive' });
@@ -177,10 +178,6 @@ const VsPage = (() => {
       });
       node.connect(audio.destination);
       await audio.resume();
-      // The moment (performance.now) at which the context's frame 0 sounds.
-      const latency = audio.outputLatency || audio.baseLatency || 0;
-      const frame0Ms = performance.now() - audio.currentTime * 1000 + latency * 1000;
-      node.port.postMessage({ frame0Cycle: cyclesAtMs(frame0Ms) });
       tones = node.port;
       for (const t of pendingTones) tones.postMessage({ tone: t });
       pendingTones.length = 0;

@@ -1,7 +1,10 @@
 // The page's sound: renders every block with the game's tone synthesizer
-// (tone_synth.wasm), on the timeline of the timer's cycles. Sample 0 of the
-// synthesizer's stream is the block this processor renders first.
+// (tone_synth.wasm), which places each tone on the timeline of the timer's
+// cycles, 1024 samples ahead of the sample being rendered when it follows a
+// silence (as the window's sound does with its own lead).
 'use strict';
+
+const kLeadSamples = 1024;
 
 class VoidskimmerTones extends AudioWorkletProcessor {
   constructor(options) {
@@ -14,46 +17,28 @@ class VoidskimmerTones extends AudioWorkletProcessor {
     }
     this.synth = new WebAssembly.Instance(module, imports).exports;
     if (this.synth._initialize) this.synth._initialize();
-    this.synth.vs_synth_create(sampleRate);
-    this.firstFrame = null;
-    this.frame0Cycle = null;
-    this.placed = false;
-    this.waiting = [];  // tones that came before the origin was known
+    this.synth.vs_synth_create(sampleRate, kLeadSamples);
+    this.sounding = 0;  // samples rendered that were not silent
     this.port.onmessage = (e) => this.receive(e.data);
   }
 
   receive(m) {
-    if (m.frame0Cycle !== undefined) {
-      this.frame0Cycle = m.frame0Cycle;
-      this.placeOrigin();
-    } else if (m.tone) {
-      if (this.placed) this.synth.vs_synth_queue(m.tone[0], m.tone[1], m.tone[2]);
-      else this.waiting.push(m.tone);
+    if (m.tone) {
+      this.synth.vs_synth_queue(m.tone[0], m.tone[1], m.tone[2]);
     } else if (m.stop) {
-      this.waiting.length = 0;
       this.synth.vs_synth_stop();
+    } else if (m.count) {
+      this.port.postMessage({ sounding: this.sounding });
     }
-  }
-
-  // The cycle at which the stream's sample 0 sounds.
-  placeOrigin() {
-    if (this.frame0Cycle === null || this.firstFrame === null) return;
-    this.synth.vs_synth_origin(this.frame0Cycle + Math.floor(this.firstFrame * 1193182 / sampleRate));
-    this.placed = true;
-    for (const t of this.waiting) this.synth.vs_synth_queue(t[0], t[1], t[2]);
-    this.waiting.length = 0;
   }
 
   process(inputs, outputs) {
-    if (this.firstFrame === null) {
-      this.firstFrame = currentFrame;
-      this.placeOrigin();
-    }
     const channels = outputs[0];
     const count = channels[0].length;
     const at = this.synth.vs_synth_render(count);
     const samples = new Float32Array(this.synth.memory.buffer, at, count);
     for (const c of channels) c.set(samples);
+    for (let i = 0; i < count; i++) this.sounding += samples[i] !== 0 ? 1 : 0;
     return true;
   }
 }
