@@ -9,6 +9,11 @@ file(GLOB_RECURSE VS_CORE_SOURCES CONFIGURE_DEPENDS
   "${PROJECT_SOURCE_DIR}/src/play/*.cpp" "${PROJECT_SOURCE_DIR}/src/sequences/*.cpp"
   "${PROJECT_SOURCE_DIR}/src/platform/headless/*.cpp" "${PROJECT_SOURCE_DIR}/src/platform/shared/*.cpp"
   "${PROJECT_SOURCE_DIR}/src/runner/*.cpp")
+if(EMSCRIPTEN)
+  # The window's screenshots are PNG files written through libpng; the page
+  # has none of either.
+  list(FILTER VS_CORE_SOURCES EXCLUDE REGEX "/src/platform/shared/screenshot\\.cpp$")
+endif()
 add_library(voidskimmer_core STATIC ${VS_CORE_SOURCES} "${VS_GLYPHS_CPP}")
 target_include_directories(voidskimmer_core PUBLIC "${PROJECT_SOURCE_DIR}/src")
 target_compile_definitions(voidskimmer_core PRIVATE VS_VERSION="${PROJECT_VERSION}")
