@@ -191,60 +191,70 @@ TEST_F(RunnerFiles, KeyScriptLinesAreBoundedAndQuotedShortAndPrintable) {
 }
 
 // A disk that fills up during the run: a small file system of its own in a
-// private mount namespace where the machine allows one; else a limit on the
-// size of each file the runner writes.
+// private mount namespace where the machine allows one; and, everywhere, a
+// limit on the size of each file the runner writes.
 TEST_F(RunnerFiles, AFullDiskEndsTheRunWithStatus6AndNoHalfFiles) {
   writeKeys("200 Enter\n320 Esc\n330 Enter\n");
-  fs::create_directories(dir_ / "disk");
-  fs::create_directories(dir_ / "result");
-  const bool ownFileSystem =
-      runChild({"unshare", "-m", "true"}, dir_, std::chrono::seconds(20)).status == 0;
   const std::string run =
       "\"$REPLAY\" --keys keys.txt --trace trace.jsonl --dump dump"
       " > \"$RESULT/out.txt\" 2> \"$RESULT/err.txt\"; echo $? > \"$RESULT/status\"";
-  std::string script;
-  if (ownFileSystem) {
+  struct Disk {
+    std::string name;
+    std::vector<std::string> argv;
+    std::string reason;
+  };
+  std::vector<Disk> disks;
+  if (runChild({"unshare", "-m", "true"}, dir_, std::chrono::seconds(20)).status == 0) {
     // The picture and the script take 70 kB of the 256 kB.
-    script =
-        "set -e; mount -t tmpfs -o size=256k vs-full \"$DISK\"; cp vskim.vsk keys.txt \"$DISK\";"
-        " printf 'an old trace\\n' > \"$DISK/trace.jsonl\"; cd \"$DISK\"; set +e; " +
-        run + "; cp -a . \"$RESULT/\"";
-  } else {
-    script =
-        "printf 'an old trace\\n' > \"$RESULT/trace.jsonl\"; cp vskim.vsk keys.txt \"$RESULT\";"
-        " cd \"$RESULT\"; ulimit -f 64; " +
-        run;
+    disks.push_back(
+        {"tmpfs",
+         {"unshare", "-m", "sh", "-c",
+          "set -e; mount -t tmpfs -o size=256k vs-full \"$DISK\";"
+          " cp vskim.vsk keys.txt \"$DISK\"; printf 'an old trace\\n' > \"$DISK/trace.jsonl\";"
+          " cd \"$DISK\"; set +e; " +
+              run + "; cp -a . \"$RESULT/\""},
+         "No space left on device"});
   }
-  RecordProperty("fileSystem", ownFileSystem ? "tmpfs of 256 kB" : "ulimit -f 64");
-  std::vector<std::string> argv = {"sh", "-c", script};
-  if (ownFileSystem) argv.insert(argv.begin(), {"unshare", "-m"});
-  const Exit shell = runChild(argv, dir_, std::chrono::minutes(2),
-                              {{"REPLAY", VS_REPLAY},
-                               {"DISK", (dir_ / "disk").string()},
-                               {"RESULT", (dir_ / "result").string()}});
-  ASSERT_TRUE(shell.exited) << shell.describe();
-  const fs::path result = dir_ / "result";
-  const std::string err = readWholeFile(result / "err.txt");
-  EXPECT_EQ(readWholeFile(result / "status"), std::to_string(kStatusWriteFailed) + "\n") << err;
-  // "cannot write 'NAME': REASON", naming a file of the run.
-  const std::string says = "voidskimmer-replay: cannot write '";
-  const std::string reason = ownFileSystem ? "': No space left on device\n" : "': File too large\n";
-  const size_t at = err.find(says);
-  ASSERT_NE(at, std::string::npos) << err;
-  const size_t nameEnd = err.find(reason, at);
-  ASSERT_NE(nameEnd, std::string::npos) << err;
-  EXPECT_GT(nameEnd, at + says.size()) << err;
-  EXPECT_NE(readWholeFile(result / "out.txt").find("could not be written"), std::string::npos);
-  // The old trace stays as it was, or, when a picture failed first, a whole
-  // new one says how the run ended; every picture there is whole.
-  const std::string trace = readWholeFile(result / "trace.jsonl");
-  if (trace != "an old trace\n") {
-    const auto records = readTrace(result / "trace.jsonl");
-    ASSERT_FALSE(records.empty());
-    EXPECT_EQ(records.back()["status"], kStatusWriteFailed);
-    EXPECT_EQ(records.back()["screen"], "write failed");
+  // 200 blocks (of 512 or 1024 bytes, as the shell counts) hold every
+  // picture (at most 56 kB) but not the trace (260 kB).
+  disks.push_back({"ulimit",
+                   {"sh", "-c",
+                    "printf 'an old trace\\n' > \"$RESULT/trace.jsonl\";"
+                    " cp vskim.vsk keys.txt \"$RESULT\"; cd \"$RESULT\"; ulimit -f 200; " +
+                        run},
+                   "File too large"});
+  RecordProperty("fileSystems",
+                 disks.size() == 2 ? "tmpfs of 256 kB, ulimit -f 200" : "ulimit -f 200");
+  for (const Disk& disk : disks) {
+    SCOPED_TRACE(disk.name);
+    const fs::path result = dir_ / ("result-" + disk.name);
+    fs::create_directories(dir_ / "disk");
+    fs::create_directories(result);
+    const Exit shell = runChild(
+        disk.argv, dir_, std::chrono::minutes(2),
+        {{"REPLAY", VS_REPLAY}, {"DISK", (dir_ / "disk").string()}, {"RESULT", result.string()}});
+    ASSERT_TRUE(shell.exited) << shell.describe();
+    const std::string err = readWholeFile(result / "err.txt");
+    EXPECT_EQ(readWholeFile(result / "status"), std::to_string(kStatusWriteFailed) + "\n") << err;
+    // "cannot write 'NAME': REASON", naming a file of the run.
+    const std::string says = "voidskimmer-replay: cannot write '";
+    const size_t at = err.find(says);
+    ASSERT_NE(at, std::string::npos) << err;
+    const size_t nameEnd = err.find("': " + disk.reason + "\n", at);
+    ASSERT_NE(nameEnd, std::string::npos) << err;
+    EXPECT_GT(nameEnd, at + says.size()) << err;
+    EXPECT_NE(readWholeFile(result / "out.txt").find("could not be written"), std::string::npos);
+    // The old trace stays as it was, or, when a picture failed first, a whole
+    // new one says how the run ended; every picture there is whole.
+    const std::string trace = readWholeFile(result / "trace.jsonl");
+    if (trace != "an old trace\n") {
+      const auto records = readTrace(result / "trace.jsonl");
+      ASSERT_FALSE(records.empty());
+      EXPECT_EQ(records.back()["status"], kStatusWriteFailed);
+      EXPECT_EQ(records.back()["screen"], "write failed");
+    }
+    expectWholePictures(result / "dump");
   }
-  expectWholePictures(result / "dump");
   EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
