@@ -60,7 +60,7 @@ TEST(Picture, TextGridIsDrawnInEightBySixteenGlyphs) {
   EXPECT_GT(lit, 10);
   // Partial rows give the same pixels as the whole picture.
   std::vector<uint32_t> rows(640 * 400, 0);
-  renderPictureRows(d, 33, 40, rows.data());
+  renderPictureRows(d, paletteColours(d), 33, 40, rows.data());
   for (size_t i = 33 * 640; i < 40 * 640; ++i) ASSERT_EQ(rows[i], out[i]);
   EXPECT_EQ(rows[32 * 640 + 33], 0u);
 }

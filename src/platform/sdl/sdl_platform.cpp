@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -281,11 +282,13 @@ void SdlPlatform::present() {
   lastPresent_ = Steady::now();
 }
 
-void SdlPlatform::presentIfDue(int64_t until) {
+void SdlPlatform::presentIfDue(int64_t until, ScreenLook& look) {
   if (watch_.fastUntil) return;  // a seek shows only where it ends
-  if (display_ == nullptr || !presenter_->needsPresenting(*display_)) return;
+  if (display_ == nullptr) return;
   if (watch_.paused) {
-    present();
+    if (!look.done) look = {true, presenter_->findChanges(*display_)};
+    if (look.changed || presenter_->stale()) present();
+    look.changed = false;
     return;
   }
   const auto t = Steady::now();
@@ -294,7 +297,15 @@ void SdlPlatform::presentIfDue(int64_t until) {
   // it still shows a picture this old at the latest.
   const bool old = t - lastPresent_ >= kOldestPicture;
   if (left < kTooShortToPresent && !old) return;
-  if (presenter_->drawsOnProcessor() || left >= kShortOfARefresh || old) present();
+  if (!look.done) {
+    look.changed = presenter_->findChanges(*display_);
+    look.done = true;
+  }
+  if (!look.changed && !presenter_->stale()) return;
+  if (presenter_->drawsOnProcessor() || left >= kShortOfARefresh || old) {
+    present();
+    look.changed = false;
+  }
 }
 
 void SdlPlatform::emitDueRepeats() {
@@ -644,7 +655,7 @@ bool SdlPlatform::mayPass(int64_t step, bool crossing, Steady::time_point t) {
 // While paused: the picture and its notice shown, the process asleep until
 // an event or a notice or the pointer is due.
 void SdlPlatform::waitPaused() {
-  if (display_ != nullptr && presenter_->needsPresenting(*display_)) present();
+  if (display_ != nullptr && presenter_->findChanges(*display_)) present();
   auto deadline = Steady::now() + kLongestSleep;
   if (!flash_.empty()) deadline = std::min(deadline, flashUntil_);
   if (pointerShown_) deadline = std::min(deadline, hidePointerAt_);
@@ -658,7 +669,29 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
   if (skipping_ && until == kForever) endSkipping();
   if (until == kForever) titleRunning_ = false;
   const uint64_t pressesBefore = keys_ != nullptr ? keys_->presses() : 0;
+  // The game's time goes as far as the real clock has come, up to `t`, a
+  // tick at a time; true once the wait is over.
+  const auto advanceTo = [&](Steady::time_point t) {
+    for (;;) {
+      if (now_ >= until) return true;
+      const int64_t boundary = (now_ / kCyclesPerTick + 1) * kCyclesPerTick;
+      const int64_t step = std::min(until, boundary);
+      if (!mayPass(step, step == boundary, t)) return false;
+      if (step < boundary) {
+        now_ = until;
+        return true;
+      }
+      enterTick(boundary);
+      if (wakeOnKeyPress && keys_ != nullptr && keys_->presses() != pressesBefore) return true;
+    }
+  };
+  ScreenLook look;  // the screen stays as it is through the wait
+  std::optional<Steady::time_point> sleptUntil;
   for (;;) {
+    // A sleep may pass tick starts that have nothing to hand over: those
+    // ticks pass first, before anything that came meanwhile is looked at.
+    if (sleptUntil && advanceTo(std::min(Steady::now(), *sleptUntil))) return;
+    sleptUntil.reset();
     if (skipping_) {
       // Tab arrived before or during this wait: the rest of it is virtual.
       skipTo(until, wakeOnKeyPress, pressesBefore);
@@ -675,28 +708,23 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
     if (!watch_.fastUntil || Steady::now() - lastPoll_ >= kSeekPolls) {
       lastPoll_ = Steady::now();
       showWatchOverlay();
-      presentIfDue(until);
+      presentIfDue(until, look);
       pollEvents();
     }
-    // The game's time goes as far as the real clock has come, a tick at a time.
-    for (;;) {
-      if (now_ >= until) return;
-      const int64_t boundary = (now_ / kCyclesPerTick + 1) * kCyclesPerTick;
-      const int64_t step = std::min(until, boundary);
-      if (!mayPass(step, step == boundary, Steady::now())) break;
-      if (step < boundary) {
-        now_ = until;
-        return;
-      }
-      enterTick(boundary);
-      if (wakeOnKeyPress && keys_ != nullptr && keys_->presses() != pressesBefore) return;
-    }
+    if (advanceTo(Steady::now())) return;
 
-    const int64_t next = std::min(until, (now_ / kCyclesPerTick + 1) * kCyclesPerTick);
-    auto deadline = Steady::now() + kLongestSleep;
-    if (!watch_.paused) deadline = std::min(deadline, dueAt(next));
+    // Woken exactly: at the wait's end, at a tick start that hands keys over
+    // or ends the program (every tick start, watching a run), at a key's
+    // repeat. Woken within a millisecond: for the rest.
+    const int64_t boundary = (now_ / kCyclesPerTick + 1) * kCyclesPerTick;
+    auto exact = Steady::time_point::max();
+    if (!watch_.paused) {
+      if (until != kForever) exact = dueAt(until);
+      if (!arrived_.empty() || closing_ || watch_.on) exact = std::min(exact, dueAt(boundary));
+    }
     if (const auto repeat = repeater_.nextDue())
-      deadline = std::min(deadline, clock_.steadyAtNanos(*repeat));
+      exact = std::min(exact, clock_.steadyAtNanos(*repeat));
+    auto deadline = std::min(exact, Steady::now() + kLongestSleep);
     if (pointerShown_) deadline = std::min(deadline, hidePointerAt_);
     if (watch_.on && watch_.overlayUntil > Steady::now())
       deadline = std::min(deadline, watch_.overlayUntil);
@@ -704,15 +732,20 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
     if (audio_ != nullptr) audio_->parkIfSilent();
     if (!flash_.empty()) deadline = std::min(deadline, flashUntil_);
     const auto left = deadline - Steady::now();
-    if (left <= kFinalStretch) {
+    if (deadline == exact && left <= kFinalStretch) {
       // Event waits keep whole milliseconds; the last stretch is slept
-      // exactly, in slices short enough that a key still arrives at once.
+      // exactly, in slices short enough that a key still arrives at once
+      // (and is looked at before the tick it came in ends).
       std::this_thread::sleep_until(std::min(deadline, Steady::now() + kFinalSlice));
       continue;
     }
-    const auto ms = std::chrono::floor<std::chrono::milliseconds>(left - kFinalStretch).count();
-    SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, static_cast<int>(std::max<int64_t>(ms, 1))) != 0) handle(e);
+    // Whatever wakes this sleep came at the moment it woke.
+    if (!watch_.on) sleptUntil = deadline;
+    const auto ms = deadline == exact
+                        ? std::chrono::floor<std::chrono::milliseconds>(left - kFinalStretch)
+                        : std::chrono::ceil<std::chrono::milliseconds>(left);
+    // The event stays queued for pollEvents, after the ticks slept through.
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::max<int64_t>(ms.count(), 1)));
   }
 }
 
@@ -843,7 +876,7 @@ bool SdlPlatform::holdAtEnd() {
   watch_.paused = true;
   for (;;) {
     showWatchOverlay();
-    if (display_ != nullptr && presenter_->needsPresenting(*display_)) present();
+    if (display_ != nullptr && presenter_->findChanges(*display_)) present();
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, 100) != 0) handle(e);
     if (closing_ || watch_.leaving) return false;

@@ -153,7 +153,13 @@ class SdlPlatform : public Platform {
   void emitDueRepeats();
   void showPointerAWhile();
   void hidePointerIfStill();
-  void presentIfDue(int64_t until);
+  // What a wait found on the screen: looked at once, when a present could
+  // first be due.
+  struct ScreenLook {
+    bool done = false;
+    bool changed = false;  // and not presented yet
+  };
+  void presentIfDue(int64_t until, ScreenLook& look);
   void present();
   void arrive(KeyEntry key);
   void enterTick(int64_t boundary);

@@ -225,63 +225,44 @@ void WindowPresenter::setOverlay(const std::optional<WatchStatus>& status) {
   overlay_ = status;
 }
 
-bool WindowPresenter::needsPresenting(const DisplayState& d) const {
-  if (stale_ || d.mode != shownMode_ || d.palette != shownPalette_) return true;
-  if (overlay_.has_value() != overlayShown_ ||
-      (overlay_ && watchStatusText(*overlay_) != overlayText_)) {
-    return true;
-  }
-  if (d.mode == 0)
-    return std::memcmp(d.textGrid.data(), shownText_.data(), sizeof(d.textGrid)) != 0;
-  return std::memcmp(d.frameBuffer.data(), shownPixels_.data(), shownPixels_.size()) != 0;
+bool WindowPresenter::findChanges(const DisplayState& d) {
+  const bool changed = shown_.changes(d, changes_, everything_);
+  found_ = true;
+  const bool overlayChanged = overlay_.has_value() != overlayShown_ ||
+                              (overlay_ && watchStatusText(*overlay_) != overlayText_);
+  return changed || stale_ || overlayChanged;
 }
 
-void WindowPresenter::noteChanges(const DisplayState& d, PictureSize size) {
-  const auto rows = static_cast<size_t>(size.height);
-  everything_ = stale_ || d.mode != shownMode_ || d.palette != shownPalette_;
-  const PictureScaler::Span whole{0, size.width};
-  changes_.assign(rows, everything_ ? whole : PictureScaler::Span{});
-  picture_.resize(rows * static_cast<size_t>(size.width));
-  if (d.mode == 0) {
-    constexpr size_t kRowCells = kTextModeColumns;
-    shownText_.resize(d.textGrid.size());
-    for (size_t r = 0; r < kTextModeRows; ++r) {
-      const TextCell* now = d.textGrid.data() + r * kRowCells;
-      TextCell* shown = shownText_.data() + r * kRowCells;
-      if (everything_ || std::memcmp(now, shown, sizeof(TextCell) * kRowCells) != 0) {
-        std::memcpy(shown, now, sizeof(TextCell) * kRowCells);
-        const int first = static_cast<int>(r) * 16;
-        std::fill_n(changes_.begin() + first, 16, whole);
-        renderPictureRows(d, first, first + 16, picture_.data());
-      }
-    }
+void WindowPresenter::renderChanges(const DisplayState& d, PictureSize size) {
+  if (!found_) findChanges(d);
+  if (stale_ && !everything_) {
+    everything_ = true;
+    changes_.assign(static_cast<size_t>(size.height), PictureScaler::Span{0, size.width});
+  }
+  picture_.resize(static_cast<size_t>(size.height) * static_cast<size_t>(size.width));
+  const PaletteColours colours = paletteColours(d);
+  if (everything_) {
+    renderPictureRows(d, colours, 0, size.height, picture_.data());
   } else {
-    const auto width = static_cast<size_t>(d.width);
-    shownPixels_.resize(rows * width);
-    for (size_t y = 0; y < rows; ++y) {
-      const uint8_t* now = d.frameBuffer.data() + y * width;
-      uint8_t* shown = shownPixels_.data() + y * width;
-      if (!everything_ && std::memcmp(now, shown, width) == 0) continue;
-      size_t first = 0, end = width;
-      if (!everything_) {
-        while (now[first] == shown[first]) ++first;
-        while (now[end - 1] == shown[end - 1]) --end;
+    for (int y = 0; y < size.height; ++y) {
+      const PictureScaler::Span s = changes_[static_cast<size_t>(y)];
+      if (s.empty()) continue;
+      if (d.mode == 0) {
+        renderPictureRows(d, colours, y, y + 1, picture_.data());
+      } else {
+        renderPictureSpan(d, colours, y, s.first, s.end, picture_.data());
       }
-      std::memcpy(shown + first, now + first, end - first);
-      changes_[y] = {static_cast<int>(first), static_cast<int>(end)};
-      renderPictureSpan(d, static_cast<int>(y), static_cast<int>(first), static_cast<int>(end),
-                        picture_.data());
     }
   }
-  shownMode_ = d.mode;
-  shownPalette_ = d.palette;
+  shown_.take(d, changes_, everything_);
   stale_ = false;
+  found_ = false;
 }
 
 void WindowPresenter::present(const DisplayState& d) {
   const PictureSize size = pictureSize(d);
   if (size.width <= 0 || size.height <= 0) return;
-  noteChanges(d, size);
+  renderChanges(d, size);
   // The overlay goes over the picture for this present only: the rows under
   // it are put back after, so that the picture stays the screen's.
   const int rows = watchOverlayRows(size.height);

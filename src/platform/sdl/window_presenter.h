@@ -20,6 +20,7 @@
 #include "platform/shared/notice.h"
 #include "platform/shared/picture.h"
 #include "platform/shared/picture_scaler.h"
+#include "platform/shared/shown_screen.h"
 #include "platform/shared/watch_overlay.h"
 
 namespace vs {
@@ -54,16 +55,19 @@ class WindowPresenter {
   WindowPresenter(const WindowPresenter&) = delete;
   WindowPresenter& operator=(const WindowPresenter&) = delete;
 
-  // Whether the screen differs from what the window shows, or the window
-  // needs drawing again.
-  bool needsPresenting(const DisplayState& d) const;
-  // Draws the screen into the window and presents it.
+  // Looks at where the screen differs from what the window shows, and
+  // whether the window needs drawing at all. Nothing draws on the screen
+  // while the game waits: once a wait is enough.
+  bool findChanges(const DisplayState& d);
+  // Draws what findChanges found into the window (all of it, should the
+  // window have become stale since) and presents it.
   void present(const DisplayState& d);
   // The overlay of watching a run over the picture from the next present
   // on, or none.
   void setOverlay(const std::optional<WatchStatus>& status);
   // The window was exposed, resized or its renderer reset: draw it whole.
   void invalidate() { stale_ = true; }
+  bool stale() const { return stale_; }
   void dropTextures();  // after the renderer lost them
   // The line shown over the picture; none when empty.
   void setNotice(const std::string& text);
@@ -89,7 +93,9 @@ class WindowPresenter {
   // Draws through SDL's renderer on the graphics card; unless `forced`, only
   // if the renderer does not turn out to rasterise on the processor.
   bool openRenderer(bool forced);
-  void noteChanges(const DisplayState& d, PictureSize size);
+  // Turns the changed parts of the screen into the picture, through one
+  // table of the palette's colours.
+  void renderChanges(const DisplayState& d, PictureSize size);
   void presentWithRenderer(PictureSize size);
   void presentOnProcessor(PictureSize size);
   bool prepareTextures(PictureSize size, const PictureLayout& layout);
@@ -103,13 +109,11 @@ class WindowPresenter {
   // What the window shows: mode, palette and frame buffer or text grid, and
   // the picture made of them.
   bool stale_ = true;
-  int shownMode_ = -1;
-  std::array<Rgb6, 256> shownPalette_{};
-  std::vector<uint8_t> shownPixels_;
-  std::vector<TextCell> shownText_;
+  ShownScreen shown_;
   std::vector<uint32_t> picture_;
-  std::vector<PictureScaler::Span> changes_;  // one a picture row, for this present
-  bool everything_ = true;                    // this present draws the whole window
+  std::vector<PictureScaler::Span> changes_;  // one a picture row, as findChanges found them
+  bool everything_ = true;                    // the next present draws the whole window
+  bool found_ = false;                        // changes_ are of the screen as it is
   std::optional<WatchStatus> overlay_;
   bool overlayShown_ = false;           // the window shows the overlay
   std::string overlayText_;             // the text it shows

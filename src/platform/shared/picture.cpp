@@ -15,12 +15,13 @@ uint32_t argbOf(const Rgb6& c) {
 }
 
 // The text grid's indices, a row at a time, through the palette.
-void renderTextRows(const DisplayState& d, int firstRow, int endRow, uint32_t* out) {
+void renderTextRows(const DisplayState& d, const PaletteColours& colours, int firstRow, int endRow,
+                    uint32_t* out) {
   std::array<uint8_t, kTextPictureWidth> indices;
   for (int y = firstRow; y < endRow; ++y) {
     renderTextGridRow(d, y, indices.data());
     uint32_t* p = out + static_cast<size_t>(y) * kTextPictureWidth;
-    for (int x = 0; x < kTextPictureWidth; ++x) p[x] = argbOf(d.palette[indices[x]]);
+    for (int x = 0; x < kTextPictureWidth; ++x) p[x] = colours[indices[x]];
   }
 }
 
@@ -31,28 +32,34 @@ PictureSize pictureSize(const DisplayState& d) {
   return {d.width, d.height};
 }
 
-void renderPicture(const DisplayState& d, uint32_t* out) {
-  renderPictureRows(d, 0, pictureSize(d).height, out);
+PaletteColours paletteColours(const DisplayState& d) {
+  PaletteColours colours;
+  for (size_t i = 0; i < colours.size(); ++i) colours[i] = argbOf(d.palette[i]);
+  return colours;
 }
 
-void renderPictureRows(const DisplayState& d, int firstRow, int endRow, uint32_t* out) {
+void renderPicture(const DisplayState& d, uint32_t* out) {
+  renderPictureRows(d, paletteColours(d), 0, pictureSize(d).height, out);
+}
+
+void renderPictureRows(const DisplayState& d, const PaletteColours& colours, int firstRow,
+                       int endRow, uint32_t* out) {
   if (d.mode == 0) {
-    renderTextRows(d, firstRow, endRow, out);
+    renderTextRows(d, colours, firstRow, endRow, out);
     return;
   }
-  std::array<uint32_t, 256> colours;
-  for (size_t i = 0; i < colours.size(); ++i) colours[i] = argbOf(d.palette[i]);
   const size_t from = static_cast<size_t>(firstRow) * d.width;
   const size_t to = static_cast<size_t>(endRow) * d.width;
   const uint8_t* in = d.frameBuffer.data();
   for (size_t i = from; i < to; ++i) out[i] = colours[in[i]];
 }
 
-void renderPictureSpan(const DisplayState& d, int row, int first, int end, uint32_t* out) {
+void renderPictureSpan(const DisplayState& d, const PaletteColours& colours, int row, int first,
+                       int end, uint32_t* out) {
   const size_t base = static_cast<size_t>(row) * d.width;
   const uint8_t* in = d.frameBuffer.data() + base;
   uint32_t* to = out + base;
-  for (int x = first; x < end; ++x) to[x] = argbOf(d.palette[in[x]]);
+  for (int x = first; x < end; ++x) to[x] = colours[in[x]];
 }
 
 PictureLayout layoutPicture(int outWidth, int outHeight, PictureSize source) {

@@ -3,6 +3,7 @@
 // window of any size. Nothing here touches SDL.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "display/display_state.h"
@@ -16,14 +17,21 @@ struct PictureSize {
 };
 PictureSize pictureSize(const DisplayState& d);
 
+// The palette's 256 entries as the 0xAARRGGBB colours they show: made once
+// for a picture, then looked up for each of its pixels.
+using PaletteColours = std::array<uint32_t, 256>;
+PaletteColours paletteColours(const DisplayState& d);
+
 // Writes the picture of the current mode as 0xAARRGGBB pixels, row-major,
 // pictureSize(d).width * height of them.
 void renderPicture(const DisplayState& d, uint32_t* out);
 // The same for the picture's rows [firstRow, endRow) only, into their place
-// in `out` (which holds the whole picture).
-void renderPictureRows(const DisplayState& d, int firstRow, int endRow, uint32_t* out);
+// in `out` (which holds the whole picture), in the colours of `colours`.
+void renderPictureRows(const DisplayState& d, const PaletteColours& colours, int firstRow,
+                       int endRow, uint32_t* out);
 // The same for the columns [first, end) of one row of a graphics mode.
-void renderPictureSpan(const DisplayState& d, int row, int first, int end, uint32_t* out);
+void renderPictureSpan(const DisplayState& d, const PaletteColours& colours, int row, int first,
+                       int end, uint32_t* out);
 
 // Where the picture goes in an output of outWidth x outHeight pixels. The
 // picture always shows at 4:3, centred, the rest black. Either it is drawn

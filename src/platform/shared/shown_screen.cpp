@@ -1,6 +1,10 @@
 #include "platform/shared/shown_screen.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "display/text.h"
+#include "platform/shared/picture.h"
 
 namespace vs {
 
@@ -20,6 +24,70 @@ void ShownScreen::take(const DisplayState& d) {
                    d.frameBuffer.begin() + static_cast<std::ptrdiff_t>(d.width * d.height));
   }
   valid_ = true;
+}
+
+namespace {
+
+constexpr int kGlyphRows = kTextPictureHeight / kTextModeRows;  // picture rows a text row
+constexpr size_t kRowCells = kTextModeColumns;
+
+}  // namespace
+
+bool ShownScreen::changes(const DisplayState& d, std::vector<PictureScaler::Span>& rows,
+                          bool& whole) const {
+  const PictureSize size = pictureSize(d);
+  whole = !valid_ || d.mode != mode_ || d.palette != palette_;
+  rows.assign(static_cast<size_t>(size.height),
+              whole ? PictureScaler::Span{0, size.width} : PictureScaler::Span{});
+  if (whole) return true;
+  bool any = false;
+  if (d.mode == 0) {
+    for (size_t r = 0; r < kTextModeRows; ++r) {
+      if (std::memcmp(d.textGrid.data() + r * kRowCells, text_.data() + r * kRowCells,
+                      sizeof(TextCell) * kRowCells) == 0) {
+        continue;
+      }
+      std::fill_n(rows.begin() + static_cast<std::ptrdiff_t>(r) * kGlyphRows, kGlyphRows,
+                  PictureScaler::Span{0, size.width});
+      any = true;
+    }
+    return any;
+  }
+  const auto width = static_cast<size_t>(d.width);
+  for (size_t y = 0; y < rows.size(); ++y) {
+    const uint8_t* now = d.frameBuffer.data() + y * width;
+    const uint8_t* shown = pixels_.data() + y * width;
+    if (std::memcmp(now, shown, width) == 0) continue;
+    size_t first = 0, end = width;
+    while (now[first] == shown[first]) ++first;
+    while (now[end - 1] == shown[end - 1]) --end;
+    rows[y] = {static_cast<int>(first), static_cast<int>(end)};
+    any = true;
+  }
+  return any;
+}
+
+void ShownScreen::take(const DisplayState& d, const std::vector<PictureScaler::Span>& rows,
+                       bool whole) {
+  if (whole) {
+    take(d);
+    return;
+  }
+  if (d.mode == 0) {
+    for (size_t r = 0; r < kTextModeRows; ++r) {
+      if (rows[r * kGlyphRows].empty()) continue;
+      std::copy_n(d.textGrid.begin() + static_cast<std::ptrdiff_t>(r * kRowCells), kRowCells,
+                  text_.begin() + static_cast<std::ptrdiff_t>(r * kRowCells));
+    }
+    return;
+  }
+  const auto width = static_cast<size_t>(d.width);
+  for (size_t y = 0; y < rows.size(); ++y) {
+    if (rows[y].empty()) continue;
+    const size_t from = y * width + static_cast<size_t>(rows[y].first);
+    std::memcpy(pixels_.data() + from, d.frameBuffer.data() + from,
+                static_cast<size_t>(rows[y].end - rows[y].first));
+  }
 }
 
 }  // namespace vs

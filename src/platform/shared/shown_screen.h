@@ -1,6 +1,6 @@
 // A copy of the screen as a platform last showed it (mode, palette, and the
 // frame buffer or the text grid), to tell whether the screen has changed
-// since.
+// since, and where.
 #pragma once
 
 #include <array>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/display_state.h"
+#include "platform/shared/picture_scaler.h"
 
 namespace vs {
 
@@ -18,6 +19,15 @@ class ShownScreen {
   bool differs(const DisplayState& d) const;
   void take(const DisplayState& d);
   void invalidate() { valid_ = false; }
+
+  // Where `d` differs from the copy: for each row of its picture
+  // (pictureSize(d).height of them) the columns that differ, an empty span
+  // where none does. `whole` when all of it counts as changed (no copy yet,
+  // another mode or palette), every span then the whole row. Whether
+  // anything differs.
+  bool changes(const DisplayState& d, std::vector<PictureScaler::Span>& rows, bool& whole) const;
+  // Takes into the copy what changes() found in the same screen.
+  void take(const DisplayState& d, const std::vector<PictureScaler::Span>& rows, bool whole);
 
  private:
   bool valid_ = false;
