@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -54,14 +55,21 @@ class SdlPlatformTest : public ::testing::Test {
     scratch_.reset();
   }
 
-  // Ends the platform (closing the audio file) and reads the samples.
-  std::vector<float> samplesWritten() {
+  // Ends the platform (closing the audio file) and reads the samples of the
+  // stream, whose first tone sounds from sample `firstSounding` on. SDL's
+  // audio thread may write a buffer or two of silence of its own before the
+  // stream starts (the device is still paused then): those are left out.
+  std::vector<float> samplesWritten(size_t firstSounding) {
     machine_.reset();
     platform_.reset();
     std::ifstream in(audioFile_, std::ios::binary);
     std::vector<float> s;
     float v;
     while (in.read(reinterpret_cast<char*>(&v), sizeof v)) s.push_back(v);
+    const auto sounding = std::find_if(s.begin(), s.end(), [](float x) { return x != 0; });
+    const auto extra = sounding - s.begin() - static_cast<std::ptrdiff_t>(firstSounding);
+    if (extra > 0 && extra % AudioOutput::kBufferSamples == 0)
+      s.erase(s.begin(), s.begin() + extra);
     return s;
   }
   void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
@@ -276,10 +284,10 @@ TEST_F(SdlPlatformTest, QueuedToneReachesTheAudioOutput) {
   platform_->queueTone(8000, start + kTimerHz / 5, start + kTimerHz * 2 / 5);
   const int64_t o = *platform_->audioOriginCycle();
   platform_->wait(start + kTimerHz / 2, false);
-  const std::vector<float> s = samplesWritten();
   const auto sampleOf = [&](int64_t c) { return static_cast<size_t>((c - o) * 48000 / kTimerHz); };
   const size_t a = sampleOf(start), b = sampleOf(start + kTimerHz / 5),
                e = sampleOf(start + kTimerHz * 2 / 5);
+  const std::vector<float> s = samplesWritten(a);
   ASSERT_GT(s.size(), e + 100);
   EXPECT_TRUE(silent(s, 0, a));
   EXPECT_NE(s[a], 0.0f);
@@ -306,12 +314,12 @@ TEST_F(SdlPlatformTest, SilenceParksTheStreamAndTheNextToneTakesItUpExactly) {
   EXPECT_FALSE(platform_->soundParked());
   const int64_t originB = *platform_->audioOriginCycle();
   platform_->wait(b + kTimerHz / 5, false);
-  const std::vector<float> s = samplesWritten();
   const auto sampleOf = [](int64_t origin, int64_t c) {
     return static_cast<size_t>((c - origin) * 48000 / kTimerHz);
   };
   const size_t a0 = sampleOf(originA, a), a1 = sampleOf(originA, a + kTimerHz / 20);
   const size_t b0 = sampleOf(originB, b), b1 = sampleOf(originB, b + kTimerHz / 20);
+  const std::vector<float> s = samplesWritten(a0);
   ASSERT_GT(s.size(), b1 + 100);
   ASSERT_LT(a1, b0);
   EXPECT_LT(b0 - a1, 48000u / 4) << "samples between the tones, over a second of waiting";
@@ -359,10 +367,10 @@ TEST_F(SdlPlatformTest, FireCueSoundsFourRisingTones) {
   const int64_t end = machine_->toneEnd;
   const int64_t o = *platform_->audioOriginCycle();
   platform_->wait(end + kTimerHz / 5, false);
-  const std::vector<float> s = samplesWritten();
   const auto sampleOf = [&](int64_t c) { return static_cast<size_t>((c - o) * 48000 / kTimerHz); };
   std::vector<size_t> edges;
   for (int i = 4; i >= 0; --i) edges.push_back(sampleOf(end - i * 2048));
+  const std::vector<float> s = samplesWritten(edges.front());
   ASSERT_GT(s.size(), edges.back() + 100);
   EXPECT_TRUE(silent(s, 0, edges.front()));
   EXPECT_TRUE(silent(s, edges.back(), s.size()));
@@ -463,7 +471,7 @@ TEST_F(SdlPlatformTest, SoundKeysSetTheLoudness) {
   const int64_t third = platform_->now() + kTimerHz / 10;
   toneAt(third);
   EXPECT_TRUE(machine_->keys.empty());
-  const std::vector<float> s = samplesWritten();
+  const std::vector<float> s = samplesWritten(starts[0]);
   const auto magnitude = [&](size_t tone) {
     return magnitudeAt(s, starts[tone] + 100, starts[tone] + 9000, 1000, kRate);
   };

@@ -76,8 +76,17 @@ void AudioOutput::fill(void* self, Uint8* stream, int bytes) {
   }
 }
 
+// Held by parking: the stream stops on its sample and goes on from it, as
+// the game's clock does (SDL's own pause would feed silence all the while).
 void AudioOutput::hold(bool on) {
-  SDL_PauseAudioDevice(device_, on ? 1 : 0);
+  if (on) {
+    if (!parked_) SDL_LockAudioDevice(device_);
+    parked_ = true;
+    return;
+  }
+  if (!parked_ || synth_.idle()) return;  // silent: parked until the next tone
+  parked_ = false;
+  SDL_UnlockAudioDevice(device_);
 }
 
 void AudioOutput::reaimIfDrifted(int64_t start) {

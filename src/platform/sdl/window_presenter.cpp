@@ -225,12 +225,15 @@ void WindowPresenter::setOverlay(const std::optional<WatchStatus>& status) {
   overlay_ = status;
 }
 
+bool WindowPresenter::stale() const {
+  return stale_ || overlay_.has_value() != overlayShown_ ||
+         (overlay_ && watchStatusText(*overlay_) != overlayText_);
+}
+
 bool WindowPresenter::findChanges(const DisplayState& d) {
   const bool changed = shown_.changes(d, changes_, everything_);
   found_ = true;
-  const bool overlayChanged = overlay_.has_value() != overlayShown_ ||
-                              (overlay_ && watchStatusText(*overlay_) != overlayText_);
-  return changed || stale_ || overlayChanged;
+  return changed || stale();
 }
 
 void WindowPresenter::renderChanges(const DisplayState& d, PictureSize size) {

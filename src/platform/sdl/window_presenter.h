@@ -67,7 +67,9 @@ class WindowPresenter {
   void setOverlay(const std::optional<WatchStatus>& status);
   // The window was exposed, resized or its renderer reset: draw it whole.
   void invalidate() { stale_ = true; }
-  bool stale() const { return stale_; }
+  // Whether the window needs drawing whatever the screen: invalidated, or
+  // the overlay over the picture changed.
+  bool stale() const;
   void dropTextures();  // after the renderer lost them
   // The line shown over the picture; none when empty.
   void setNotice(const std::string& text);
