@@ -96,17 +96,32 @@ int replayMain(int argc, char** argv) {
     say(std::string("stopped by ") + StopSignals::name(signal) + " before the run");
     return 128 + signal;
   }
+  // The trace is opened first, unless it goes into the dump folder: then a
+  // dump folder made for nothing is taken away again.
+  OutputFile traceFile;
+  std::error_code ec;
+  const std::filesystem::path traceFolder =
+      std::filesystem::path(opt.traceFile).parent_path().empty()
+          ? std::filesystem::path(".")
+          : std::filesystem::path(opt.traceFile).parent_path();
+  const bool traceFirst = opt.traceFile.empty() || std::filesystem::is_directory(traceFolder, ec);
+  if (traceFirst && !opt.traceFile.empty() && !traceFile.open(opt.traceFile)) {
+    return refuse(traceFile.error());
+  }
   if (!opt.dumpDir.empty()) {
-    std::error_code ec;
+    const bool existed = std::filesystem::exists(opt.dumpDir, ec);
     std::filesystem::create_directories(opt.dumpDir, ec);
     if (!ec && !std::filesystem::is_directory(opt.dumpDir, ec) && !ec) {
       ec = std::make_error_code(std::errc::not_a_directory);
     }
-    if (ec)
+    if (ec) {
       return refuse("cannot make the dump folder " + quotePath(opt.dumpDir) + ": " + ec.message());
+    }
+    if (!traceFirst && !traceFile.open(opt.traceFile)) {
+      if (!existed) std::filesystem::remove(opt.dumpDir, ec);
+      return refuse(traceFile.error());
+    }
   }
-  OutputFile traceFile;
-  if (!opt.traceFile.empty() && !traceFile.open(opt.traceFile)) return refuse(traceFile.error());
 
   // A --clock given wins over the script's own; noon when neither says.
   HeadlessPlatform platform(

@@ -123,6 +123,8 @@ TEST_F(RunnerFiles, RefusedArgumentsAndPathsWriteNothing) {
       {{"--trace", "old.jsonl", "--dump", "loop/d"},
        "cannot make the dump folder 'loop/d': Too many levels of symbolic links"},
       {{"--trace", "old.jsonl", "--dump", std::string(300, 'd')}, "File name too long"},
+      // A trace that cannot be made leaves no dump folder behind.
+      {{"--trace", "/proc/version", "--dump", "d"}, "cannot write '/proc/version'"},
   };
   for (const Case& c : cases) {
     std::string shown;
