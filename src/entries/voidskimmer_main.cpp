@@ -1,17 +1,22 @@
 // The game in its window. Every game is recorded into the folder of runs;
-// --runs lists them, --watch plays one back.
+// --runs lists them, --watch plays one back. What the player set in the
+// window is remembered in the settings file.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "display/errors.h"
+#include "entries/game_options.h"
 #include "frame/context.h"
 #include "frame/procedures.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/shared/settings.h"
 #include "runner/key_script.h"
 #include "runner/run_file.h"
 #include "runner/run_store.h"
@@ -26,6 +31,12 @@ int playRecorded(vs::SdlPlatform& platform) {
   platform.setKeyListener([&](int64_t tick, vs::KeyEntry key) { recorder.keyArrives(tick, key); });
   platform.setTickListener([&](int64_t tick) { recorder.tickEnds(tick, ctx->display); });
   const int status = vs::runProgram(*ctx);
+  if (ctx->endReason == vs::EndReason::kErrorScreen &&
+      (ctx->world.errorCode == vs::kErrorFileNotFound || ctx->world.errorCode == vs::kErrorRead)) {
+    std::error_code error;
+    std::fprintf(stderr, "voidskimmer: cannot read %s in %s\n", vs::kTitlePictureFile,
+                 std::filesystem::current_path(error).c_str());
+  }
   platform.setKeyListener({});
   platform.setTickListener({});
   std::string error;
@@ -38,11 +49,32 @@ int playRecorded(vs::SdlPlatform& platform) {
   return status;
 }
 
-constexpr const char* kUsage = "usage: voidskimmer [--watch RUNFILE | --runs]\n";
-
 int badArguments(const std::string& problem) {
-  std::fprintf(stderr, "voidskimmer: %s\n%s", problem.c_str(), kUsage);
+  std::fprintf(stderr, "voidskimmer: %s (see --help)\n", problem.c_str());
   return 2;
+}
+
+// The window as the settings have it, the command line over them.
+vs::WindowOptions windowOptions(const vs::Settings& s, const vs::GameOptions& o) {
+  vs::WindowOptions w;
+  w.fullscreen = o.fullscreen.value_or(s.fullscreen);
+  if (s.window)
+    w.place = vs::WindowPlace{s.window->x, s.window->y, s.window->width, s.window->height};
+  w.volume = s.volume;
+  w.muted = s.muted;
+  for (const vs::Settings::Binding& b : s.keys) {
+    if (const auto entry = vs::gameKeyNamed(b.gameKey)) w.bindings.push_back({b.key, *entry});
+  }
+  return w;
+}
+
+// What the window ended with, into the settings; the keys stay as they were.
+void remember(vs::Settings& s, const vs::WindowOptions& w) {
+  s.fullscreen = w.fullscreen;
+  if (w.place)
+    s.window = vs::Settings::Place{w.place->x, w.place->y, w.place->width, w.place->height};
+  s.volume = w.volume;
+  s.muted = w.muted;
 }
 
 int listRuns() {
@@ -81,21 +113,20 @@ int watchRun(vs::SdlPlatform& platform, const vs::KeyScript& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool runs = false;
-  std::optional<std::string> watch;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--runs") {
-      runs = true;
-    } else if (arg == "--watch") {
-      if (i + 1 >= argc) return badArguments("--watch needs a run file");
-      watch = argv[++i];
-    } else {
-      return badArguments("unknown argument '" + arg + "'");
-    }
+  vs::GameOptions options;
+  if (const std::string bad = vs::parseGameOptions(argc, argv, options); !bad.empty()) {
+    return badArguments(bad);
   }
-  if (runs && watch) return badArguments("--runs and --watch do not go together");
-  if (runs) return listRuns();
+  if (options.help) {
+    std::fputs(vs::helpText().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("voidskimmer %s\n", VS_VERSION);
+    return 0;
+  }
+  if (options.runs) return listRuns();
+  const std::optional<std::string>& watch = options.watch;
   std::optional<vs::KeyScript> run;
   if (watch) {
     std::ifstream in(*watch);
@@ -117,8 +148,15 @@ int main(int argc, char** argv) {
     }
     drawing = *chosen;
   }
+  const std::string settingsFile = vs::settingsPath();
+  vs::SettingsRead settings = vs::readSettings(settingsFile);
+  if (!settings.warning.empty())
+    std::fprintf(stderr, "voidskimmer: %s\n", settings.warning.c_str());
+  vs::WindowOptions window = windowOptions(settings.settings, options);
+  window.drawing = drawing;
+
   std::string failure, warning;
-  std::unique_ptr<vs::SdlPlatform> platform = vs::SdlPlatform::create(failure, warning, drawing);
+  std::unique_ptr<vs::SdlPlatform> platform = vs::SdlPlatform::create(failure, warning, window);
   if (platform == nullptr) {
     std::fprintf(stderr, "voidskimmer: %s\n", failure.c_str());
     return 1;
@@ -130,6 +168,11 @@ int main(int argc, char** argv) {
     platform->startAtTickOfDay(run->header.startTick.value_or(vs::kNoonTickOfDay));
   }
   const int status = run ? watchRun(*platform, *run) : playRecorded(*platform);
+  remember(settings.settings, platform->settingsNow());
   platform.reset();  // closes the window and cuts off any tone still sounding
+  std::string error;
+  if (!settings.keepFile && !writeSettings(settingsFile, settings.settings, error)) {
+    std::fprintf(stderr, "voidskimmer: the settings are not kept: %s\n", error.c_str());
+  }
   return status;
 }

@@ -22,6 +22,7 @@
 #include "frame/context.h"
 #include "frame/procedures.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/shared/key_text.h"
 #include "signal_analysis.h"
 #include "support/scratch_folder.h"
 
@@ -586,6 +587,32 @@ TEST_F(SdlPlatformTest, TabSkipsTheRestOfTheTitleOnVirtualTime) {
   platform_->wait(platform_->now() + kCyclesPerTick, false);
   ASSERT_FALSE(ctx.keys.empty());
   EXPECT_EQ(ctx.keys.pop().text(), "\t");
+}
+
+}  // namespace
+}  // namespace vs
+
+namespace vs {
+namespace {
+
+// A second key for a game key enters that key, and its letter no longer.
+TEST_F(SdlPlatformTest, BoundKeysEnterTheirGameKeys) {
+  machine_.reset();
+  platform_.reset();
+  WindowOptions options;
+  options.bindings = {{"W", scanKey(scan::kUp)}, {"Space", KeyEntry{13, 0}}, {"NoSuchKey", {}}};
+  std::string failure, warning;
+  platform_ = SdlPlatform::create(failure, warning, options);
+  ASSERT_NE(platform_, nullptr) << failure;
+  machine_ = std::make_unique<Machine>(*platform_);
+  pushKey(SDLK_w);
+  pushText("w");
+  pushKey(SDLK_SPACE);
+  pushKey(SDLK_UP);
+  pushKey(SDLK_e);
+  pushText("e");
+  platform_->wait(platform_->now() + kCyclesPerTick, false);
+  EXPECT_EQ(queued(), std::string("\0H\r\0He", 6));
 }
 
 }  // namespace

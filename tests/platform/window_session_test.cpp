@@ -3,6 +3,8 @@
 // (through SDL's disk audio driver) and its ending.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 
 #include "display/graphics.h"
 #include "display/machine.h"
+#include "frame/procedures.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/shared/picture.h"
 #include "platform/shared/watch_overlay.h"
@@ -458,6 +461,89 @@ TEST_F(WindowSession, ScreenshotToAnUnwritableFolderIsOnlyANotice) {
   EXPECT_TRUE(game_->running()) << "the game ended";
   EXPECT_TRUE(fs::is_regular_file(folder_ / "not-a-folder"));
   EXPECT_EQ(log(), "");
+}
+
+// The window's settings are remembered from one game to the next; the
+// command line goes over them; a file that cannot be read is named with its
+// line, the defaults are used, and the file is left as it was.
+TEST_F(WindowSession, SettingsSurviveARestartAndABrokenFileIsKept) {
+  const fs::path file = folder_ / "config" / "voidskimmer" / "settings.json";
+  const auto closeAndEnd = [&] {
+    ASSERT_TRUE(x_->requestClose(window_));
+    expectEnd(0, 10s);
+  };
+  startGame();
+  for (const std::string keys : {"minus", "minus", "minus", "m", "F11"}) {
+    ASSERT_TRUE(x_->key(window_, keys));
+  }
+  ASSERT_TRUE(testing::eventually([&] { return geometry().height == 1024; }, 10s));
+  closeAndEnd();
+  EXPECT_EQ(log(), "");
+  const nlohmann::json saved = nlohmann::json::parse(testing::readWholeFile(file));
+  EXPECT_EQ(saved["volume"], 7);
+  EXPECT_EQ(saved["muted"], true);
+  EXPECT_EQ(saved["fullscreen"], true);
+  EXPECT_EQ(saved["window"]["width"], 1280) << "the windowed size, not the fullscreen one";
+  EXPECT_EQ(saved["window"]["height"], 960);
+
+  startGame();  // fullscreen, as left
+  EXPECT_TRUE(testing::eventually([&] { return geometry().height == 1024; }, 10s));
+  closeAndEnd();
+  startGame({"--windowed"});
+  EXPECT_TRUE(testing::eventually([&] { return geometry().height == 960; }, 10s));
+  closeAndEnd();
+
+  const std::string broken = "{\n  \"volume\": 7,\n  oops\n}\n";
+  std::ofstream(file) << broken;
+  startGame();
+  EXPECT_TRUE(testing::eventually([&] { return geometry().height == 960; }, 10s));
+  closeAndEnd();
+  EXPECT_EQ(log(), "voidskimmer: settings file " + file.string() +
+                       " line 3: not understood; playing with the defaults\n");
+  EXPECT_EQ(testing::readWholeFile(file), broken);
+}
+
+// Without its title picture the game shows its error screen as ever, and
+// says on its error output which file it missed, and where.
+TEST_F(WindowSession, MissingPictureIsNamedOnTheErrorOutput) {
+  fs::remove(folder_ / kTitlePictureFile);
+  startGame();
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(x_->key(window_, "space"));
+  expectEnd(1, 10s);
+  EXPECT_EQ(game_->err(),
+            "voidskimmer: cannot read vskim.vsk in " + fs::canonical(folder_).string() + "\n");
+}
+
+// The command line: help and version on standard output, a bad argument
+// one line and status 2, and no window either way.
+TEST(GameCommandLine, HelpVersionAndBadArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  } cases[] = {
+      {{"--help"}, 0, "F12"},
+      {{"--version"}, 0, "voidskimmer 1.0\n"},
+      {{"--bogus"}, 2, "voidskimmer: unknown argument '--bogus' (see --help)\n"},
+      {{"--watch"}, 2, "voidskimmer: --watch needs RUNFILE (see --help)\n"},
+      {{"--fullscreen", "--windowed"}, 2, "only one of them"},
+      {{"--runs", "--watch", "x"}, 2, "do not go together"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{VS_GAME};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const testing::Exit e =
+        testing::runChild(argv, fs::temp_directory_path(), 20s, {{"DISPLAY", std::nullopt}});
+    EXPECT_TRUE(e.exited) << c.args[0];
+    EXPECT_EQ(e.status, c.status) << c.args[0];
+    const std::string& text = c.status == 0 ? e.out : e.err;
+    EXPECT_NE(text.find(c.says), std::string::npos) << c.args[0] << ": " << text;
+    if (c.status != 0) {
+      EXPECT_EQ(std::count(e.err.begin(), e.err.end(), '\n'), 1) << e.err;
+      EXPECT_EQ(e.out, "");
+    }
+  }
 }
 
 TEST_F(WindowSession, MissingDisplayIsOneLineAndStatusOne) {

@@ -1,0 +1,93 @@
+#include "entries/game_options.h"
+
+#include <functional>
+#include <string_view>
+
+namespace vs {
+
+namespace {
+
+struct Option {
+  const char* name;
+  const char* argument;  // nullptr: takes none
+  const char* help;
+  std::function<void(GameOptions&, const std::string&)> set;
+};
+
+const Option kOptions[] = {
+    {"--fullscreen", nullptr, "start fullscreen",
+     [](GameOptions& o, const std::string&) { o.fullscreen = true; }},
+    {"--windowed", nullptr, "start in a window",
+     [](GameOptions& o, const std::string&) { o.fullscreen = false; }},
+    {"--watch", "RUNFILE", "watch a recorded run",
+     [](GameOptions& o, const std::string& v) { o.watch = v; }},
+    {"--runs", nullptr, "list the recorded runs",
+     [](GameOptions& o, const std::string&) { o.runs = true; }},
+    {"--help", nullptr, "show this help",
+     [](GameOptions& o, const std::string&) { o.help = true; }},
+    {"--version", nullptr, "show the version",
+     [](GameOptions& o, const std::string&) { o.version = true; }},
+};
+
+}  // namespace
+
+std::string parseGameOptions(int argc, const char* const* argv, GameOptions& options) {
+  bool fullscreenSaid = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const Option* option = nullptr;
+    for (const Option& o : kOptions) {
+      if (arg == o.name) option = &o;
+    }
+    if (option == nullptr) return "unknown argument '" + arg + "'";
+    std::string value;
+    if (option->argument != nullptr) {
+      if (i + 1 >= argc) return arg + " needs " + option->argument;
+      value = argv[++i];
+    }
+    if (arg == "--fullscreen" || arg == "--windowed") {
+      if (fullscreenSaid) return "--fullscreen and --windowed: only one of them";
+      fullscreenSaid = true;
+    }
+    option->set(options, value);
+  }
+  if (options.runs && options.watch) return "--runs and --watch do not go together";
+  return "";
+}
+
+const char* usageLine() {
+  return "usage: voidskimmer [--fullscreen | --windowed] [--watch RUNFILE | --runs] [--help] "
+         "[--version]";
+}
+
+std::string helpText() {
+  std::string s = std::string(usageLine()) +
+                  "\n\nSteer a small ship through drifting rocks and shoot them to pieces.\n\n"
+                  "Options:\n";
+  for (const Option& o : kOptions) {
+    std::string left = std::string("  ") + o.name;
+    if (o.argument != nullptr) left += std::string(" ") + o.argument;
+    left.resize(std::max<size_t>(left.size() + 2, 22), ' ');
+    s += left + o.help + "\n";
+  }
+  s += "\nKeys in the game:\n"
+       "  Left, Right           turn\n"
+       "  Up, Down              thrust forward, backward\n"
+       "  Space                 fire\n"
+       "  Enter                 start, and leave the closing screen\n"
+       "  Esc                   end the game\n"
+       "Keys of the window:\n"
+       "  P or Pause            pause, and play on\n"
+       "  Tab                   during the title: skip to the level's banner\n"
+       "  M                     sound off and on\n"
+       "  - and +               volume down and up (ten steps)\n"
+       "  F12                   screenshot into your pictures folder\n"
+       "  F11 or Alt+Enter      fullscreen, and back\n"
+       "Watching a run (--watch): Space pause, - and + speed, Left and Right\n"
+       "  5 s back and on, PgDn and PgUp 30 s, Home and End, . a tick, Esc leave.\n"
+       "A game controller plays too: d-pad or left stick to steer, south button\n"
+       "to fire, Start for Enter, Back for Esc.\n";
+  return s;
+}
+
+}  // namespace vs
