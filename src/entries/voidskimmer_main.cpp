@@ -50,7 +50,7 @@ int playRecorded(vs::SdlPlatform& platform) {
 }
 
 int badArguments(const std::string& problem) {
-  std::fprintf(stderr, "voidskimmer: %s (see --help)\n", problem.c_str());
+  std::fprintf(stderr, "voidskimmer: %s; %s\n", problem.c_str(), vs::usageLine());
   return 2;
 }
 

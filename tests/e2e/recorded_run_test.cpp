@@ -241,7 +241,7 @@ TEST(RunList, NewestFirstWithTheBestMarked) {
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(got[i + 1].rfind(expected[i], 0), 0u) << got[i + 1];
 }
 
-TEST(RunList, BadArgumentsAreOneLineAndTheUsage) {
+TEST(RunList, BadArgumentsAreOneLineWithTheUsage) {
   ScratchFolder here("run-arguments");
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"--bogus"}, {"--watch"}, {"--runs", "--watch", "x.run"}, {"--watch", "missing.run"}}) {
@@ -251,7 +251,7 @@ TEST(RunList, BadArgumentsAreOneLineAndTheUsage) {
         runChild(argv, here.path(), std::chrono::seconds(30), {{"DISPLAY", std::nullopt}});
     EXPECT_TRUE(e.exited && e.status == 2) << args[0] << " " << e.describe();
     EXPECT_NE(e.err.find("usage: voidskimmer"), std::string::npos) << e.err;
-    EXPECT_EQ(std::count(e.err.begin(), e.err.end(), '\n'), 2) << e.err;
+    EXPECT_EQ(std::count(e.err.begin(), e.err.end(), '\n'), 1) << e.err;  // the usage on it
   }
 }
 

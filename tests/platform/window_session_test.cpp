@@ -525,8 +525,8 @@ TEST(GameCommandLine, HelpVersionAndBadArguments) {
   } cases[] = {
       {{"--help"}, 0, "F12"},
       {{"--version"}, 0, "voidskimmer 1.0\n"},
-      {{"--bogus"}, 2, "voidskimmer: unknown argument '--bogus' (see --help)\n"},
-      {{"--watch"}, 2, "voidskimmer: --watch needs RUNFILE (see --help)\n"},
+      {{"--bogus"}, 2, "voidskimmer: unknown argument '--bogus'; usage: voidskimmer ["},
+      {{"--watch"}, 2, "voidskimmer: --watch needs RUNFILE; usage: "},
       {{"--fullscreen", "--windowed"}, 2, "only one of them"},
       {{"--runs", "--watch", "x"}, 2, "do not go together"},
   };
