@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and starts the game in a window.
+# Installs what building and playing need when it is missing, builds the
+# game, and starts it in a window (arguments go to the game).
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh
+scripts/setup.sh --play
 cd "${VS_BUILD_DIR:-build}"
-exec ./voidskimmer
+exec ./voidskimmer "$@"

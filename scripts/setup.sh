@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs when they are missing, then
 # configures and builds it (CMake, Release) in build/ (or $VS_BUILD_DIR).
+# With --play (as ./play.sh runs it) only what building and playing need is
+# installed, and only the game is built; otherwise the test tools too.
 # With --web (as ./test.sh runs it) it also sets up the browser's version
 # and its tests: Debian's emscripten and chromium, the web build in
 # build/web/ (scripts/build-web.sh) and playwright-core from npm in
@@ -10,12 +12,18 @@ set -euo pipefail
 
 cd "$(dirname "$0")/.."
 
-packages=(
+mode="${1:-}"
+# Building and playing.
+play_packages=(
   cmake g++ make pkg-config
   libsdl2-dev libx11-dev console-data libpng-dev zlib1g-dev nlohmann-json3-dev
+)
+# Testing, the benchmarks, the fuzzers and the Debian package.
+test_packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick sox libxfixes-dev openbox
   clang libclang-rt-14-dev
+  dpkg-dev desktop-file-utils appstream man-db
 )
 # Installs those of the given packages that are missing.
 install_missing() {
@@ -32,13 +40,22 @@ install_missing() {
   "${sudo[@]}" apt-get update -qq &&
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
-install_missing "${packages[@]}"
-
 build_dir="${VS_BUILD_DIR:-build}"
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release ${VS_CMAKE_ARGS:-}
+if [ "$mode" = "--play" ]; then
+  install_missing "${play_packages[@]}"
+  # A build folder set up for the tests before keeps them; a new one leaves
+  # them out (their tools are not installed).
+  tests=OFF
+  if grep -qs '^VS_BUILD_TESTS:BOOL=ON' "$build_dir/CMakeCache.txt"; then tests=ON; fi
+  cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVS_BUILD_TESTS=$tests ${VS_CMAKE_ARGS:-}
+  cmake --build "$build_dir" -j "$(nproc)" --target voidskimmer title_picture
+  exit 0
+fi
+install_missing "${play_packages[@]}" "${test_packages[@]}"
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVS_BUILD_TESTS=ON ${VS_CMAKE_ARGS:-}
 cmake --build "$build_dir" -j "$(nproc)"
 
-[ "${1:-}" = "--web" ] || exit 0
+[ "$mode" = "--web" ] || exit 0
 
 if ! install_missing emscripten chromium > "$build_dir/web-setup.log" 2>&1; then
   echo "setup: could not install emscripten or chromium (see $build_dir/web-setup.log); the web tests that need them will skip"

@@ -73,7 +73,7 @@ TEST_F(KeyScriptRun, ScriptClockUnlessTheCommandLineGivesOneAndNoonWithout) {
   EXPECT_EQ(seededClock({"--keys", "keys.txt"}), clockSeenFrom("12:00:00.00"));
 }
 
-// The README's way of remaking the cleared level: the autopilot called as the
+// The way docs/developing.md gives of remaking the cleared level: the autopilot called as the
 // script's second line says, in a folder with the title picture.
 TEST_F(KeyScriptRun, AutopilotRemakesTheClearedLevelByteForByte) {
   withTitlePicture();

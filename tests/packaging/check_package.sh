@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The Debian package as CPack makes it from the build folder: the desktop
+# entry, the AppStream metainfo and the manual page valid, the files it
+# installs, its run-time dependencies, and the game starting from where the
+# package puts it.
+# usage: check_package.sh SOURCE_DIR BUILD_DIR
+set -euo pipefail
+source_dir=$1
+build_dir=$2
+for tool in cpack dpkg-deb desktop-file-validate appstreamcli man; do
+  if ! command -v "$tool" > /dev/null; then
+    echo "$tool is not installed"
+    exit 77  # skipped
+  fi
+done
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+desktop-file-validate "$source_dir/packaging/voidskimmer.desktop" || fail "the desktop entry"
+appstreamcli validate --no-net "$source_dir/packaging/voidskimmer.metainfo.xml" ||
+  fail "the metainfo"
+warnings=$(man --warnings -l "$source_dir/packaging/voidskimmer.6" 2>&1 > /dev/null)
+[ -z "$warnings" ] || fail "the manual page: $warnings"
+
+(cd "$build_dir" && cpack -G DEB -B "$scratch/out" > "$scratch/cpack.log" 2>&1) ||
+  { cat "$scratch/cpack.log"; fail "cpack"; }
+deb=$(ls "$scratch"/out/voidskimmer_*_*.deb)
+[ -f "$deb" ] || fail "no voidskimmer_VERSION_ARCH.deb"
+
+contents=$(dpkg-deb -c "$deb")
+for file in ./usr/bin/voidskimmer ./usr/libexec/voidskimmer/voidskimmer \
+  ./usr/share/voidskimmer/vskim.vsk ./usr/share/applications/voidskimmer.desktop \
+  ./usr/share/icons/hicolor/128x128/apps/voidskimmer.png \
+  ./usr/share/metainfo/org.voidskimmer.Voidskimmer.metainfo.xml \
+  ./usr/share/man/man6/voidskimmer.6.gz; do
+  grep -q " $file\$" <<< "$contents" || fail "the package lacks $file"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libsdl2-2.0-0 libpng16-16 libx11-6 libc6; do
+  grep -q "$library" <<< "$depends" || fail "Depends lacks $library: $depends"
+done
+[ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "not in the games section"
+
+# Unpacked anywhere, the launcher finds the game and its picture.
+dpkg-deb -x "$deb" "$scratch/root"
+version=$("$scratch/root/usr/bin/voidskimmer" --version)
+[ "$version" = "voidskimmer 1.0" ] || fail "--version said: $version"
+[ -s "$scratch/root/usr/share/voidskimmer/vskim.vsk" ] || fail "an empty title picture"
+echo "package $(basename "$deb") checked"
