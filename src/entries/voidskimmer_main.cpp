@@ -39,6 +39,7 @@ int playRecorded(vs::SdlPlatform& platform) {
   }
   platform.setKeyListener({});
   platform.setTickListener({});
+  if (ctx->endReason == vs::EndReason::kNone) return status;  // no game began
   std::string error;
   const bool withinTick = ctx->endReason == vs::EndReason::kWindowLost;
   if (vs::saveRun(recorder.finish(*ctx, platform.tick(), withinTick), vs::runsFolder(), started,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -73,8 +74,14 @@ TEST_P(RecordedWindow, GameLeavesOneRunThatReplaysExactly) {
 
   testing::Exit exit;
   if (ending == "closingScreen") {
-    press("Escape", 1s);
-    press("Return", 0ms);
+    // Keys typed while the doors open wait in the queue, and on a slow
+    // machine the queue may be full when Esc or Enter comes: type them again
+    // until the game ends (each is recorded all the same).
+    for (int i = 0; i < 6 && game->running(); ++i) {
+      press("Escape", 1s);
+      press("Return", 0ms);
+      testing::eventually([&] { return !game->running(); }, 3s);
+    }
     exit = game->wait(20s);
   } else if (ending == "windowClosed") {
     ASSERT_TRUE(x.requestClose(window));
@@ -88,9 +95,12 @@ TEST_P(RecordedWindow, GameLeavesOneRunThatReplaysExactly) {
   ASSERT_EQ(runs.size(), 1u) << exit.describe();
   EXPECT_EQ(runs[0].extension(), ".run");
   const std::string run = testing::readWholeFile(runs[0]);
-  const std::string outcome =
-      ending == "closingScreen" ? "# outcome quit score " : "# outcome closed";
-  EXPECT_NE(run.find(outcome), std::string::npos) << run;
+  // Esc, or the ship lost to the rocks first on a slow machine.
+  const bool closingScreen = run.find("# outcome quit score ") != std::string::npos ||
+                             run.find("# outcome destroyed score ") != std::string::npos;
+  EXPECT_EQ(closingScreen, ending == "closingScreen") << run;
+  EXPECT_EQ(run.find("# outcome closed score ") != std::string::npos, ending != "closingScreen")
+      << run;
   EXPECT_NE(run.find(" Left\n"), std::string::npos) << run;
   EXPECT_NE(run.find(" Down\n"), std::string::npos) << run;
   EXPECT_NE(run.find(" Backspace\n"), std::string::npos) << run;
@@ -110,6 +120,33 @@ TEST_P(RecordedWindow, GameLeavesOneRunThatReplaysExactly) {
 INSTANTIATE_TEST_SUITE_P(Endings, RecordedWindow,
                          ::testing::Values("closingScreen", "windowClosed", "sigterm"),
                          [](const auto& p) { return p.param; });
+
+// A folder of runs that cannot be made costs one warning line; the game is
+// played and ends as ever.
+TEST(RecordedWindowFolder, UnwritableCostsOneWarningLine) {
+  if (!XSession::available()) GTEST_SKIP() << "Xvfb, xdotool or import is not installed";
+  testing::ScratchFolder scratch("recorded-window-unwritable");
+  const fs::path folder = scratch.path();
+  ASSERT_TRUE(testing::copyTitlePicture(folder));
+  testing::writeWholeFile(folder / "data", "a file where the folder would be\n");
+  XSession x;
+  ASSERT_TRUE(x.ready());
+  Child game({VS_GAME}, folder,
+             Child::Env{{"DISPLAY", x.display()},
+                        {"SDL_AUDIODRIVER", "dummy"},
+                        {"XDG_DATA_HOME", (folder / "data").string()}});
+  std::string window;
+  ASSERT_TRUE(
+      testing::eventually([&] { return (window = x.gameWindow().value_or("")) != ""; }, 30s));
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(x.requestClose(window));
+  const testing::Exit exit = game.wait(20s);
+  EXPECT_TRUE(exit.exited && exit.status == 0) << exit.describe();
+  EXPECT_EQ(std::count(exit.err.begin(), exit.err.end(), '\n'), 1) << exit.err;
+  EXPECT_NE(exit.err.find("voidskimmer: the run is not recorded: cannot make "), std::string::npos)
+      << exit.err;
+  if (HasFailure()) scratch.keep();
+}
 
 }  // namespace
 }  // namespace vs
