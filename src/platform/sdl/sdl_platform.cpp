@@ -294,8 +294,10 @@ void SdlPlatform::presentIfDue(int64_t until, ScreenLook& look) {
   const auto t = Steady::now();
   const auto left = until == kForever ? Steady::duration::max() : dueAt(until) - t;
   // A game that has fallen behind the clock finds its waits over at once;
-  // it still shows a picture this old at the latest.
-  const bool old = t - lastPresent_ >= kOldestPicture;
+  // it still shows a picture this old at the latest, in a wait that is not
+  // by its own length too short.
+  const bool shortWait = until - now_ < kTooShortToPresent.count() * kTimerHz / 1000;
+  const bool old = t - lastPresent_ >= kOldestPicture && !shortWait;
   if (left < kTooShortToPresent && !old) return;
   if (!look.done) {
     look.changed = presenter_->findChanges(*display_);
@@ -632,6 +634,7 @@ void SdlPlatform::pollEvents() {
 }
 
 bool SdlPlatform::mayPass(int64_t step, bool crossing, Steady::time_point t) {
+  if (closing_) return true;  // to the next tick at once, where the program ends
   if (!watch_.on) return dueAt(step) <= t;
   if (watch_.fastUntil) {
     if (!crossing || tick() < *watch_.fastUntil) return true;
