@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -544,6 +545,59 @@ TEST(GameCommandLine, HelpVersionAndBadArguments) {
       EXPECT_EQ(e.out, "");
     }
   }
+}
+
+// Under a window manager: it keeps the window at least 320x240 when asked
+// for less, fullscreen covers the screen with the picture laid out for it,
+// and the window destroyed under it still ends the game quietly.
+TEST_F(WindowSession, UnderAWindowManager) {
+  if (!x_->startWindowManager()) GTEST_SKIP() << "openbox is not installed";
+  const std::optional<Dump> banner = headlessDump(folder_ / "banner", "");
+  ASSERT_TRUE(banner.has_value());
+  // Where the window really is on the screen: xdotool counts the frame the
+  // manager puts around it twice.
+  const auto onScreen = [&] {
+    XSession::Geometry g;
+    const testing::Exit e = x_->run({"xwininfo", "-id", window_});
+    for (auto [label, field] : {std::pair{"Absolute upper-left X:", &g.x},
+                                {"Absolute upper-left Y:", &g.y},
+                                {"Width:", &g.width},
+                                {"Height:", &g.height}}) {
+      const size_t at = e.out.find(label);
+      if (at != std::string::npos) *field = std::atoi(e.out.c_str() + at + std::strlen(label));
+    }
+    return g;
+  };
+  const auto showsBanner = [&](bool litOnly) {
+    return comparePicture(screenshot(), onScreen(), banner->picture, litOnly).exact();
+  };
+  startGame();
+  ASSERT_TRUE(x_->key(window_, "Tab"));
+  ASSERT_TRUE(testing::eventually([&] { return showsBanner(false); }, 30s, 100ms));
+
+  x_->run({"xdotool", "windowsize", "--sync", window_, "50", "40"});
+  EXPECT_TRUE(testing::eventually(
+      [&] {
+        const XSession::Geometry g = onScreen();
+        return g.width == 320 && g.height == 240;
+      },
+      10s))
+      << onScreen().width << "x" << onScreen().height;
+  EXPECT_TRUE(testing::eventually([&] { return showsBanner(true); }, 10s))
+      << "the small window shows no picture";
+
+  ASSERT_TRUE(x_->key(window_, "F11"));
+  EXPECT_TRUE(testing::eventually(
+      [&] {
+        const XSession::Geometry g = onScreen();
+        return g.width == 1280 && g.height == 1024 && showsBanner(false);
+      },
+      10s))
+      << onScreen().width << "x" << onScreen().height;
+
+  x_->run({"xdotool", "windowclose", window_});
+  expectEnd(0, 10s);
+  EXPECT_EQ(log(), "voidskimmer: the window was lost\n");
 }
 
 TEST_F(WindowSession, MissingDisplayIsOneLineAndStatusOne) {
