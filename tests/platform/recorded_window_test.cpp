@@ -57,9 +57,17 @@ TEST_P(RecordedWindow, GameLeavesOneRunThatReplaysExactly) {
     ASSERT_TRUE(x.key(window, keys)) << keys;
     std::this_thread::sleep_for(after);
   };
+  // With skipAndPause: Tab skips the rest of the title on virtual time, and
+  // play is paused a while; the recording replays exactly all the same.
+  const bool skipAndPause = ending == "skipAndPause";
   press("a", 300ms);
-  press("Return", 1500ms);
-  press("BackSpace", 8s);  // the grey box, the banner and the doors (Tab would skip to them)
+  if (skipAndPause) {
+    press("Tab", 1s);
+    press("BackSpace", 5s);  // the banner's key; the doors
+  } else {
+    press("Return", 1500ms);
+    press("BackSpace", 8s);  // the grey box, the banner and the doors (Tab would skip to them)
+  }
   // Play: turning, thrust, fire, a held key.
   press("space", 300ms);
   press("Left", 400ms);
@@ -70,10 +78,14 @@ TEST_P(RecordedWindow, GameLeavesOneRunThatReplaysExactly) {
   ASSERT_EQ(x.run({"xdotool", "keydown", "Down"}).status, 0);
   std::this_thread::sleep_for(800ms);  // repeats
   ASSERT_EQ(x.run({"xdotool", "keyup", "Down"}).status, 0);
+  if (skipAndPause) {
+    press("p", 1500ms);
+    press("p", 300ms);
+  }
   press("space", 500ms);
 
   testing::Exit exit;
-  if (ending == "closingScreen") {
+  if (ending == "closingScreen" || skipAndPause) {
     // Keys typed while the doors open wait in the queue, and on a slow
     // machine the queue may be full when Esc or Enter comes: type them again
     // until the game ends (each is recorded all the same).
@@ -98,12 +110,18 @@ TEST_P(RecordedWindow, GameLeavesOneRunThatReplaysExactly) {
   // Esc, or the ship lost to the rocks first on a slow machine.
   const bool closingScreen = run.find("# outcome quit score ") != std::string::npos ||
                              run.find("# outcome destroyed score ") != std::string::npos;
-  EXPECT_EQ(closingScreen, ending == "closingScreen") << run;
-  EXPECT_EQ(run.find("# outcome closed score ") != std::string::npos, ending != "closingScreen")
-      << run;
+  EXPECT_EQ(closingScreen, ending == "closingScreen" || skipAndPause) << run;
+  EXPECT_EQ(run.find("# outcome closed score ") != std::string::npos, !closingScreen) << run;
   EXPECT_NE(run.find(" Left\n"), std::string::npos) << run;
   EXPECT_NE(run.find(" Down\n"), std::string::npos) << run;
-  EXPECT_NE(run.find(" Backspace\n"), std::string::npos) << run;
+  const size_t backspace = run.find(" Backspace\n");
+  ASSERT_NE(backspace, std::string::npos) << run;
+  if (skipAndPause) {
+    // Typed a second and a half after the start, it reached the game at the
+    // banner, which the skip brought on nearly ten seconds of the game's time.
+    const long tick = std::stol(run.substr(run.rfind('\n', backspace) + 1));
+    EXPECT_GT(tick, 150) << run;
+  }
 
   const testing::Exit replay =
       testing::runChild({VS_REPLAY, "--keys", runs[0].string()}, folder, 120s);
@@ -118,7 +136,8 @@ TEST_P(RecordedWindow, GameLeavesOneRunThatReplaysExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, RecordedWindow,
-                         ::testing::Values("closingScreen", "windowClosed", "sigterm"),
+                         ::testing::Values("closingScreen", "windowClosed", "sigterm",
+                                           "skipAndPause"),
                          [](const auto& p) { return p.param; });
 
 // A folder of runs that cannot be made costs one warning line; the game is
