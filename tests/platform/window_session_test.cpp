@@ -345,6 +345,10 @@ TEST_F(WindowSession, WatchingShowsTheTicksTheRunnerDraws) {
 
   ASSERT_TRUE(x_->key(window_, "Escape"));
   expectEnd(0, 10s);
+  // Watching wrote nothing: the run file as it was, and no run recorded.
+  EXPECT_EQ(testing::readWholeFile(folder_ / "run.keys"),
+            testing::readWholeFile(testing::scriptPath("clear_level.keys")));
+  EXPECT_FALSE(fs::exists(folder_ / "data" / "voidskimmer" / "runs"));
 }
 
 TEST_F(WindowSession, ClosingTheWindowEndsTheGame) {
