@@ -2,7 +2,7 @@
 # Idle CPU of the game in its window: runs the real executable on a private
 # X server (Xvfb) and prints the CPU time it uses over the wall time, at the
 # banner's key wait and during play (18.2 frames a second). Targets: at most
-# 1% of one core at a waiting screen, at most 3% during play.
+# 0.05% of one core at a waiting screen, at most 0.8% during play.
 #
 # usage: bench/idle_cpu.sh [BUILD_DIR] [SECONDS]   (default: build, 30)
 # Needs Xvfb, xdotool and ImageMagick's import. A benchmark, not a test: it
@@ -42,7 +42,7 @@ percent() { awk -v t="$1" -v w="$2" -v hz="$ticks_per_second" 'BEGIN { printf "%
 # Starts the game and waits for its window and the banner's key wait (the
 # title runs about ten seconds).
 start_game() {
-  (cd "$work" && SDL_AUDIODRIVER=dummy exec "$game" >"$work/game.log" 2>&1) &
+  (cd "$work" && SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$work/data" exec "$game" >"$work/game.log" 2>&1) &
   game_pid=$!
   window=""
   for _ in $(seq 100); do
@@ -100,5 +100,5 @@ while awk -v p="$play_wall" -v s="$seconds" 'BEGIN { exit !(p < s) }'; do
 done
 playing=$(percent "$play_ticks" "$play_wall")
 
-echo "waiting screen: ${waiting}% of one core over ${seconds} s (target: at most 1%)"
-echo "play:           ${playing}% of one core over $(printf '%.0f' "$play_wall") s in $games game(s) (target: at most 3%)"
+echo "waiting screen: ${waiting}% of one core over ${seconds} s (target: at most 0.05%)"
+echo "play:           ${playing}% of one core over $(printf '%.0f' "$play_wall") s in $games game(s) (target: at most 0.8%)"

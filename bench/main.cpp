@@ -172,7 +172,8 @@ void printSummary(const std::map<std::string, Result>& results) {
   s.time("title/game-over glow", "game-over glow");
 
   std::printf("\nPresenting\n");
-  s.time("present/640x480 through the palette", "640x480 through the palette", 0.5e-3);
+  s.time("present/window, busiest frame", "busiest frame into 1280x960", 0.2e-3);
+  s.time("window/first frame after launch", "first frame after launch (median)", 30e-3);
 
   std::printf("\nHeadless runner, a whole scripted game\n");
   s.rate("runner/whole game", "no options", 20000);

@@ -91,7 +91,7 @@ window_peak() {
   while [ ! -s "$scratch/display" ] && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
   local display
   display=":$(head -1 "$scratch/display")"
-  (cd "$scratch" && DISPLAY="$display" SDL_AUDIODRIVER=dummy exec "$game" > "$scratch/game.log" 2>&1) &
+  (cd "$scratch" && DISPLAY="$display" SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$scratch/data" exec "$game" > "$scratch/game.log" 2>&1) &
   local game_pid=$!
   local window=""
   n=0
@@ -118,8 +118,10 @@ window_peak() {
       local hwm rss
       hwm="$(awk '/^VmHWM/ {print $2}' "$status")"
       rss="$(awk '/^VmRSS/ {print $2}' "$status")"
-      printf '  %-40s %6.1f MB (resident now %.1f MB)\n' "window in play (Xvfb, no sound device)" \
-        "$(echo "$hwm" | awk '{print $1 / 1024}')" "$(echo "$rss" | awk '{print $1 / 1024}')"
+      printf '  %-40s %6.1f MB (resident now %.1f MB); %s of the 24 MB budget\n' \
+        "window in play (Xvfb, no sound device)" "$(echo "$hwm" | awk '{print $1 / 1024}')" \
+        "$(echo "$rss" | awk '{print $1 / 1024}')" \
+        "$(echo "$hwm" | awk '{printf "%.0f%%", 100 * $1 / 1024 / 24}')"
     else
       echo "  window: not measured (the game ended early; see its log)"
       sed 's/^/    /' "$scratch/game.log"

@@ -31,9 +31,12 @@ constexpr auto kTooShortToPresent = std::chrono::milliseconds(4);
 constexpr auto kShortOfARefresh = std::chrono::milliseconds(10);
 constexpr auto kOldestPicture = std::chrono::milliseconds(100);
 // The longest single sleep; the loop goes round and sleeps again. A stop
-// signal that did not wake the sleep (it reached another thread) is seen
-// within this.
-constexpr auto kLongestSleep = std::chrono::milliseconds(250);
+// signal wakes a sleep at once (the sound thread leaves the signals to this
+// one); should one not, it is seen within this.
+constexpr auto kLongestSleep = std::chrono::seconds(1);
+// While the sound stream runs, a sleep wakes this often to see whether it
+// can park.
+constexpr auto kParkLooks = std::chrono::milliseconds(100);
 // One clock tick, a frame of the game: fullscreen flips at most this often.
 constexpr auto kOneFrame = std::chrono::microseconds(kCyclesPerTick * 1'000'000 / kTimerHz);
 // Below this, a wait sleeps to its deadline in short slices, looking at the
@@ -732,7 +735,11 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
     if (watch_.on && watch_.overlayUntil > Steady::now())
       deadline = std::min(deadline, watch_.overlayUntil);
     if (flipWanted_) deadline = std::min(deadline, lastFlip_ + kOneFrame);
-    if (audio_ != nullptr) audio_->parkIfSilent();
+    if (audio_ != nullptr) {
+      // The stream parks soon after its last tone, not at the end of a long sleep.
+      audio_->parkIfSilent();
+      if (!audio_->parked()) deadline = std::min(deadline, Steady::now() + kParkLooks);
+    }
     if (!flash_.empty()) deadline = std::min(deadline, flashUntil_);
     const auto left = deadline - Steady::now();
     if (deadline == exact && left <= kFinalStretch) {

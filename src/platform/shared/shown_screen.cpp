@@ -31,6 +31,30 @@ namespace {
 constexpr int kGlyphRows = kTextPictureHeight / kTextModeRows;  // picture rows a text row
 constexpr size_t kRowCells = kTextModeColumns;
 
+// The first byte where `a` and `b` differ, or `n`; eight at a time.
+size_t firstDifference(const uint8_t* a, const uint8_t* b, size_t n) {
+  size_t i = 0;
+  for (uint64_t x, y; i + 8 <= n; i += 8) {
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) break;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+// One past the last byte where they differ, given that one does.
+size_t endOfDifference(const uint8_t* a, const uint8_t* b, size_t n) {
+  size_t end = n;
+  for (uint64_t x, y; end >= 8; end -= 8) {
+    std::memcpy(&x, a + end - 8, 8);
+    std::memcpy(&y, b + end - 8, 8);
+    if (x != y) break;
+  }
+  while (a[end - 1] == b[end - 1]) --end;
+  return end;
+}
+
 }  // namespace
 
 bool ShownScreen::changes(const DisplayState& d, std::vector<PictureScaler::Span>& rows,
@@ -57,11 +81,9 @@ bool ShownScreen::changes(const DisplayState& d, std::vector<PictureScaler::Span
   for (size_t y = 0; y < rows.size(); ++y) {
     const uint8_t* now = d.frameBuffer.data() + y * width;
     const uint8_t* shown = pixels_.data() + y * width;
-    if (std::memcmp(now, shown, width) == 0) continue;
-    size_t first = 0, end = width;
-    while (now[first] == shown[first]) ++first;
-    while (now[end - 1] == shown[end - 1]) --end;
-    rows[y] = {static_cast<int>(first), static_cast<int>(end)};
+    const size_t first = firstDifference(now, shown, width);
+    if (first == width) continue;
+    rows[y] = {static_cast<int>(first), static_cast<int>(endOfDifference(now, shown, width))};
     any = true;
   }
   return any;
