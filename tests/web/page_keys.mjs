@@ -1,8 +1,9 @@
-// The page's keyboard in headless Chromium: a held arrow repeats at the
-// page's own pace (after 500 ms, then 10.9 a second), the browser's repeats
-// enter nothing, losing the focus ends the repeat, and the game's keys
-// neither scroll the page nor move the focus, even on a page that could
-// scroll.
+// The page's keyboard in headless Chromium: keys enter what they enter in
+// the window; a held arrow repeats at the page's own pace (after 500 ms,
+// then 10.9 a second), the browser's repeats enter nothing, losing the focus
+// ends the repeat; F11 switches fullscreen and never reaches the game; and
+// the game's keys neither scroll the page nor move the focus, even on a page
+// that could scroll.
 //
 //   node page_keys.mjs --site DIR --modules DIR
 import path from 'node:path';
@@ -61,6 +62,38 @@ try {
   } else {
     fail('the held arrow did not repeat');
   }
+
+  // What each key enters: a character's code, or 256 times the scan code.
+  const entries = [
+    ['a', 97], ['Shift+A', 65], ['7', 55], ['Shift+Digit7', 38], ['Enter', 13], ['Escape', 27], [' ', 32],
+    ['Backspace', 8], ['Tab', 9], ['ArrowUp', 256 * 0x48], ['ArrowDown', 256 * 0x50], ['ArrowLeft', 256 * 0x4b],
+    ['ArrowRight', 256 * 0x4d], ['Home', 256 * 0x47], ['End', 256 * 0x4f], ['PageUp', 256 * 0x49],
+    ['PageDown', 256 * 0x51], ['Insert', 256 * 0x52], ['Delete', 256 * 0x53], ['F1', 256 * 0x3b],
+    ['F10', 256 * 0x44], ['F12', 256 * 0x86], ['Control+c', 3], ['Control+Z', 26],
+  ];
+  for (const [key, number] of entries) {
+    const before = await page.evaluate(() => VsPage.log.length);
+    await page.keyboard.press(key);
+    await page.waitForTimeout(20);
+    const got = await page.evaluate((n) => VsPage.log.slice(n).filter((e) => e.what === 'key').map((e) => e.number), before);
+    if (got.length !== 1 || got[0] !== number) fail(`${key} entered ${JSON.stringify(got)}, expected [${number}]`);
+  }
+  // Keys that enter nothing.
+  const quiet = await page.evaluate(() => VsPage.log.length);
+  for (const key of ['Shift', 'Control', 'CapsLock', 'Alt']) await page.keyboard.press(key);
+  await page.waitForTimeout(20);
+  const noise = await page.evaluate((n) => VsPage.log.slice(n).filter((e) => e.what === 'key'), quiet);
+  if (noise.length) fail(`modifier keys entered ${JSON.stringify(noise)}`);
+
+  // F11 switches fullscreen, on and off, and the game never sees it.
+  const fullscreen = [];
+  for (let i = 0; i < 2; i++) {
+    await page.keyboard.press('F11');
+    await page.waitForTimeout(300);
+    fullscreen.push(await page.evaluate(() => document.fullscreenElement?.id ?? null));
+  }
+  if (fullscreen[0] !== 'stage' || fullscreen[1] !== null) fail(`F11 twice gave fullscreen ${JSON.stringify(fullscreen)}`);
+  if ((await page.evaluate(() => VsPage.log.filter((e) => e.detail === 'F11').length)) !== 0) fail('F11 reached the game');
 
   // The game's keys and the keys that would move the page.
   const keys = ['ArrowDown', 'ArrowUp', 'ArrowLeft', 'ArrowRight', ' ', 'PageDown', 'End', 'Tab', 'Backspace', "'", '/'];

@@ -80,8 +80,8 @@ std::optional<FixedKey> fixedKeyNamed(std::string_view name) {
 
 }  // namespace
 
-void WebPlatform::report(const char* what, const char* detail) {
-  vs_page_reports(what, detail, static_cast<double>(tick()), 0);
+void WebPlatform::report(const char* what, const char* detail, int number) {
+  vs_page_reports(what, detail, static_cast<double>(tick()), number);
 }
 
 void WebPlatform::reportEnd(const char* screen, int status) {
@@ -154,7 +154,10 @@ void WebPlatform::handleKeyDown(const PageEvent& e) {
   if (!entry) return;
   repeater_.releaseAll();  // the key pressed last is the one that repeats
   keys_->press(*entry);
-  report("key", e.name);
+  // The entry as a number: its character code, or 256 times its scan code.
+  report("key", e.name,
+         entry->code != 0 ? static_cast<uint8_t>(entry->code)
+                          : 256 * static_cast<uint8_t>(entry->scan));
   repeater_.press(e.key, *entry, clock_.nanosNow());
 }
 

@@ -49,7 +49,7 @@ class WebPlatform : public Platform {
 
   // Tells the page of an event of the run, with the tick it happens in:
   // the title's phases, key waits, the doors, play; keys entered.
-  void report(const char* what, const char* detail);
+  void report(const char* what, const char* detail, int number = 0);
   void reportEnd(const char* screen, int status);
 
   // Ticks since the clock tick the run started in.
