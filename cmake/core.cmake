@@ -20,6 +20,14 @@ target_compile_definitions(voidskimmer_core PRIVATE VS_VERSION="${PROJECT_VERSIO
 if(NOT EMSCRIPTEN)
   target_link_libraries(voidskimmer_core PUBLIC PNG::PNG PRIVATE Threads::Threads
                                                                  nlohmann_json::nlohmann_json)
+else()
+  # nlohmann-json is headers only: the web build takes Debian's through a
+  # link of its own, without the rest of the machine's /usr/include.
+  find_path(VS_NLOHMANN_INCLUDE nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  set(VS_WEB_INCLUDE "${CMAKE_BINARY_DIR}/machine-include")
+  file(MAKE_DIRECTORY "${VS_WEB_INCLUDE}")
+  file(CREATE_LINK "${VS_NLOHMANN_INCLUDE}/nlohmann" "${VS_WEB_INCLUDE}/nlohmann" SYMBOLIC)
+  target_include_directories(voidskimmer_core SYSTEM PRIVATE "${VS_WEB_INCLUDE}")
 endif()
 
 add_library(vskim_title_art STATIC "${PROJECT_SOURCE_DIR}/tools/title_art.cpp")
