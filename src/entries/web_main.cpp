@@ -2,6 +2,7 @@
 // key or click; the page's script is told of the title's phases, the key
 // waits, the doors, play and the end, which it shows and the tests read.
 #include <cstring>
+#include <string>
 
 #include "frame/context.h"
 #include "frame/procedures.h"
@@ -18,9 +19,17 @@ class PageReports : public vs::GameObserver {
     if (std::strcmp(mode, lastDoors_) != 0) report("doors", mode);
     lastDoors_ = mode;
   }
-  void frameEnds(const vs::Context&, int16_t, int16_t) override {
+  void frameEnds(const vs::Context& ctx, int16_t, int16_t) override {
     if (!playing_) report("play", "");
     playing_ = true;
+    // The key this frame of play took, as its code (256 times the scan code
+    // for a key without one).
+    const std::string& key = ctx.world.keyPressed;
+    if (!key.empty()) {
+      const int number = key[0] != '\0' ? static_cast<uint8_t>(key[0])
+                                        : 256 * static_cast<uint8_t>(key.size() > 1 ? key[1] : 0);
+      platform_.report("frameKey", "", number);
+    }
   }
   void report(const char* what, const char* detail) { platform_.report(what, detail); }
 
@@ -39,6 +48,10 @@ int main() {
   vs::Context ctx(platform, &reports);
   const int status = vs::runProgram(ctx);
   platform.stopTones();
+  // Where play left the ship, and the score: for the tests to compare runs.
+  const std::string course = std::to_string(ctx.world.shipX) + " " +
+                             std::to_string(ctx.world.shipY) + " " + std::to_string(ctx.world.score);
+  platform.report("course", course.c_str());
   platform.reportEnd(vs::endReasonText(ctx.endReason), status);
   return status;
 }

@@ -2,8 +2,9 @@
 // title, the banner, a key, the doors, play (turn, thrust, fire), Esc, the
 // closing screen, Enter, the end. A screenshot of each phase is kept; the
 // banner's equals the native runner's screen of that moment. The same keys at
-// the same ticks, replayed by the native runner from the page's start tick,
-// give every phase at its tick within one tick.
+// the ticks the game saw them, replayed by the native runner from the page's
+// start tick, give every phase at its tick within one tick, and the same
+// score.
 //
 //   node page_run.mjs --site DIR --native RUNNER --picture vskim.vsk --modules DIR --shots DIR
 import { spawnSync } from 'node:child_process';
@@ -87,7 +88,10 @@ try {
   fs.writeFileSync(path.join(work, 'keys.txt'), `# clock ${clock[0]}:${clock[1]}:${clock[2]}.${clock[3]}\n${lines.join('\n')}\n`);
   const run = spawnSync(path.resolve(args.native), ['--keys', 'keys.txt', '--trace', 'trace.jsonl', '--dump', 'dump'],
                         { cwd: work, encoding: 'utf8' });
-  if (run.status !== 0) fail(`the native runner ended with ${run.status}: ${run.stdout}${run.stderr}`);
+  if (run.status !== 0) {
+    fail(`the native runner ended with ${run.status}: ${run.stdout}${run.stderr}`);
+    console.log(`its key script:\n${fs.readFileSync(path.join(work, 'keys.txt'), 'utf8')}`);
+  }
   const trace = fs.readFileSync(path.join(work, 'trace.jsonl'), 'utf8').trim().split('\n').map((l) => JSON.parse(l));
   const first = (f) => trace.find(f)?.tick;
   const phases = [
@@ -98,6 +102,22 @@ try {
     ['play', log.find((e) => e.what === 'play')?.tick, first((r) => r.event === 'frame')],
     ['end', log.find((e) => e.what === 'end')?.tick, first((r) => r.event === 'end')],
   ];
+  // The same course: each frame of play took the same key at the same tick,
+  // play left the ship at the same place, with the same score.
+  const keyCode = (k) => (k.charCodeAt(0) !== 0 ? k.charCodeAt(0) : 256 * k.charCodeAt(1));
+  const webFrameKeys = log.filter((e) => e.what === 'frameKey').map((e) => `${e.tick}:${e.number}`).join(' ');
+  const nativeFrameKeys = trace.filter((r) => r.event === 'frame' && r.keyPressed)
+    .map((r) => `${r.tick}:${keyCode(r.keyPressed)}`).join(' ');
+  console.log(`keys taken by play (tick:code): ${webFrameKeys} in the page`);
+  if (webFrameKeys !== nativeFrameKeys) {
+    fail(`play took the keys ${nativeFrameKeys} in the native run`);
+    console.log(log.filter((e) => ['key', 'repeat', 'frameKey', 'play'].includes(e.what)).map((e) => `${e.what} ${e.detail} ${e.tick} ${e.number}`).join('\n'));
+  }
+  const course = log.find((e) => e.what === 'course')?.detail;
+  const last = trace.filter((r) => r.event === 'frame').pop();
+  const nativeCourse = last && `${last.shipX} ${last.shipY} ${last.score}`;
+  console.log(`ship at x y and score: ${course} in the page, ${nativeCourse} in the native run`);
+  if (course !== nativeCourse) fail(`play ended at ${course} in the page, ${nativeCourse} in the native run`);
   for (const [name, web, native] of phases) {
     const off = web === undefined || native === undefined || Math.abs(web - native) > 1;
     console.log(`${name}: tick ${web} in the page, ${native} in the native run${off ? '  <- more than one tick apart' : ''}`);

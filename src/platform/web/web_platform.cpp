@@ -47,6 +47,8 @@ namespace {
 constexpr int64_t kTooShortToPresent = 4'000'000;  // ns
 // The longest single idle; the loop goes round and idles again.
 constexpr int64_t kLongestIdle = 10 * kNanosPerSecond;
+// The most the game's time is held back behind the clock: one tick.
+constexpr int64_t kMostHeldBack = kCyclesPerTick * kNanosPerSecond / kTimerHz;
 
 // The browser's names (KeyboardEvent.key) of the keys whose entry is fixed.
 std::optional<FixedKey> fixedKeyNamed(std::string_view name) {
@@ -81,7 +83,11 @@ std::optional<FixedKey> fixedKeyNamed(std::string_view name) {
 }  // namespace
 
 void WebPlatform::report(const char* what, const char* detail, int number) {
-  vs_page_reports(what, detail, static_cast<double>(tick()), number);
+  reportAt(tick(), what, detail, number);
+}
+
+void WebPlatform::reportAt(int64_t runTick, const char* what, const char* detail, int number) {
+  vs_page_reports(what, detail, static_cast<double>(runTick), number);
 }
 
 void WebPlatform::reportEnd(const char* screen, int status) {
@@ -91,7 +97,7 @@ void WebPlatform::reportEnd(const char* screen, int status) {
 void WebPlatform::startAtNextTick() {
   const int64_t next = (now() / kCyclesPerTick + 1) * kCyclesPerTick;
   while (now() < next) {
-    const int64_t left = nanosAtCycles(next) - clock_.nanosNow();
+    const int64_t left = nanosAtCycles(next) - nanosNow();
     vs_page_idle(static_cast<double>(std::max<int64_t>(left, 0)) / 1e6);
   }
   startTick_ = now() / kCyclesPerTick;
@@ -130,7 +136,7 @@ void WebPlatform::present() {
 void WebPlatform::presentIfChanged(int64_t until) {
   if (display_ == nullptr) return;
   if (!shown_.differs(*display_)) return;
-  if (until != kForever && clock_.nanosNow() + kTooShortToPresent > nanosAtCycles(until)) return;
+  if (until != kForever && nanosNow() + kTooShortToPresent > nanosAtCycles(until)) return;
   present();
 }
 
@@ -155,10 +161,10 @@ void WebPlatform::handleKeyDown(const PageEvent& e) {
   repeater_.releaseAll();  // the key pressed last is the one that repeats
   keys_->press(*entry);
   // The entry as a number: its character code, or 256 times its scan code.
-  report("key", e.name,
-         entry->code != 0 ? static_cast<uint8_t>(entry->code)
-                          : 256 * static_cast<uint8_t>(entry->scan));
-  repeater_.press(e.key, *entry, clock_.nanosNow());
+  reportKey("key", e.name,
+            entry->code != 0 ? static_cast<uint8_t>(entry->code)
+                             : 256 * static_cast<uint8_t>(entry->scan));
+  repeater_.press(e.key, *entry, nanosNow());
 }
 
 void WebPlatform::handle(const PageEvent& e) {
@@ -184,25 +190,47 @@ void WebPlatform::pollEvents() {
   PageEvent e;
   while (vs_page_next_event(&e) != 0) handle(e);
   if (keys_ != nullptr) {
-    repeater_.emitDue(clock_.nanosNow(), [this](KeyEntry k) {
+    repeater_.emitDue(nanosNow(), [this](KeyEntry k) {
       keys_->press(k);
-      report("repeat", "");
+      reportKey("repeat", "", 0);
     });
   }
 }
 
+void WebPlatform::reportKey(const char* what, const char* name, int number) {
+  // A key that comes during a wait for a moment is seen by the game from
+  // the first tick that begins at or after that moment (the frame's next
+  // look at the keys), as a key pressed at the start of that tick on virtual
+  // time; one that ends a wait for keys, or comes outside a wait, at once.
+  const int64_t seen = waitUntil_ != 0 && !waitWakesOnKey_
+                           ? (waitUntil_ + kCyclesPerTick - 1) / kCyclesPerTick - startTick_
+                           : tick();
+  reportAt(seen, what, name, number);
+}
+
 void WebPlatform::wait(int64_t until, bool wakeOnKeyPress) {
   const uint64_t pressesBefore = keys_ != nullptr ? keys_->presses() : 0;
+  waitUntil_ = until == kForever ? 0 : until;
+  waitWakesOnKey_ = wakeOnKeyPress;
+  const auto done = [this] { waitUntil_ = 0; };
+  const int64_t deadline = until == kForever ? 0 : nanosAtCycles(until);
   for (;;) {
     pollEvents();
-    if (wakeOnKeyPress && keys_ != nullptr && keys_->presses() != pressesBefore) return;
-    if (now() >= until) return;
+    if (wakeOnKeyPress && keys_ != nullptr && keys_->presses() != pressesBefore) return done();
+    if (now() >= until) {
+      // Overrun: held back, so that for the game the wait ends on time.
+      heldBackNanos_ += std::min(nanosNow() - deadline, kMostHeldBack - heldBackNanos_);
+      return done();
+    }
     presentIfChanged(until);
-    const int64_t t = clock_.nanosNow();
-    int64_t deadline = t + kLongestIdle;
-    if (until != kForever) deadline = std::min(deadline, nanosAtCycles(until));
-    if (const auto repeat = repeater_.nextDue()) deadline = std::min(deadline, *repeat);
-    vs_page_idle(static_cast<double>(std::max<int64_t>(deadline - t, 0)) / 1e6);
+    const int64_t t = nanosNow();
+    int64_t wake = t + kLongestIdle;
+    if (until != kForever) wake = std::min(wake, deadline);
+    if (const auto repeat = repeater_.nextDue()) wake = std::min(wake, *repeat);
+    // What was held back is given back out of the time to spare.
+    const int64_t giveBack = std::min(heldBackNanos_, (wake - t) / 2);
+    heldBackNanos_ -= giveBack;
+    vs_page_idle(static_cast<double>(std::max<int64_t>(wake - t - giveBack, 0)) / 1e6);
   }
 }
 

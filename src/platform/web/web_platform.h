@@ -36,7 +36,7 @@ class WebPlatform : public Platform {
   WebPlatform() = default;
 
   void attach(const DisplayState& display, KeyQueue& keys) override;
-  int64_t now() override { return clock_.now(); }
+  int64_t now() override { return cyclesAtNanos(nanosNow()); }
   void wait(int64_t until, bool wakeOnKeyPress) override;
   void pollEvents() override;
   void queueTone(int frequency, int64_t start, int64_t end) override;
@@ -51,19 +51,35 @@ class WebPlatform : public Platform {
   // the title's phases, key waits, the doors, play; keys entered.
   void report(const char* what, const char* detail, int number = 0);
   void reportEnd(const char* screen, int status);
+  void reportAt(int64_t runTick, const char* what, const char* detail, int number);
 
   // Ticks since the clock tick the run started in.
   int64_t tick() { return now() / kCyclesPerTick - startTick_; }
   int64_t startTickOfDay() const { return startTick_; }
 
  private:
+  // The game's time: the clock's, held back by what waits overran.
+  int64_t nanosNow() const { return clock_.nanosNow() - heldBackNanos_; }
   void handle(const PageEvent& e);
   void handleKeyDown(const PageEvent& e);
+  void reportKey(const char* what, const char* name, int number);
   void presentIfChanged(int64_t until);
   void present();
 
   GameClock clock_;
   int64_t startTick_ = clock_.now() / kCyclesPerTick;
+  // A wait that ends late is taken to have ended at its deadline: the
+  // game's time is held back by the overrun (at most a tick), and given back
+  // within the next wait that has time to spare, which then ends that much
+  // sooner. Work between waits still takes the time it takes. So a run of
+  // waits each counted from the end of the one before (the title's grey box
+  // has 103) takes the game the time it takes on virtual time, not that
+  // plus every wait's lateness; the game's time stays within a wait's
+  // lateness of the clock.
+  int64_t heldBackNanos_ = 0;
+  // The wait in progress: its end (0 for none, or a wait for keys only).
+  int64_t waitUntil_ = 0;
+  bool waitWakesOnKey_ = false;
   const DisplayState* display_ = nullptr;
   KeyQueue* keys_ = nullptr;
   KeyRepeater repeater_;
