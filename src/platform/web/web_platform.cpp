@@ -97,6 +97,7 @@ void WebPlatform::reportEnd(const char* screen, int status) {
 void WebPlatform::startAtNextTick() {
   const int64_t next = (now() / kCyclesPerTick + 1) * kCyclesPerTick;
   while (now() < next) {
+    pollEvents();  // the starting key's release, which would end every idle at once
     const int64_t left = nanosAtCycles(next) - nanosNow();
     vs_page_idle(static_cast<double>(std::max<int64_t>(left, 0)) / 1e6);
   }
