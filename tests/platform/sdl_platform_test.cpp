@@ -191,7 +191,13 @@ TEST_F(SdlPlatformTest, FullscreenKeysFlipAtMostOnceAFrameAndNeverReachTheGame) 
 // Losing the keyboard also pauses the game, until P.
 TEST_F(SdlPlatformTest, HeldKeyRepeatsUntilFocusIsLost) {
   pushKey(SDLK_RIGHT);
-  platform_->wait(platform_->now() + 13 * kCyclesPerTick, false);  // 0.71 s: two repeats due
+  // 0.7 s of the real clock, two repeats due (the game's time may lag it a
+  // little on a busy machine), and the tick after, which hands them over.
+  const auto pressed = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - pressed < std::chrono::milliseconds(700)) {
+    platform_->wait(platform_->now() + kCyclesPerTick, false);
+  }
+  platform_->wait(platform_->now() + kCyclesPerTick, false);
   const std::string held = queued();
   ASSERT_GE(held.size(), 4u);
   for (size_t i = 0; i < held.size(); i += 2) EXPECT_EQ(held.substr(i, 2), std::string("\0M", 2));

@@ -45,9 +45,16 @@ int& childCount() {
   return n;
 }
 
-// The environment of this process with `changes` made.
-std::vector<std::string> changedEnvironment(const Child::Env& changes) {
+// The environment of this process with `changes` made. A child that is
+// not told where data goes keeps it in its working folder `dir`: the games
+// it plays are recorded there, never in the home folder, also when a test
+// program is run by hand rather than by ctest.
+std::vector<std::string> changedEnvironment(const Child::Env& changes,
+                                            const std::filesystem::path& dir) {
   std::vector<std::string> env;
+  bool dataHome = std::getenv("XDG_DATA_HOME") != nullptr;
+  for (const auto& change : changes) dataHome = dataHome || change.first == "XDG_DATA_HOME";
+  if (!dataHome) env.push_back("XDG_DATA_HOME=" + (dir / "data-home").string());
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
     const std::string name = entry.substr(0, entry.find('='));
@@ -68,7 +75,7 @@ Child::Child(const std::vector<std::string>& argv, const std::filesystem::path& 
   const int n = ++childCount();
   outPath_ = dir / ("child-" + std::to_string(n) + ".out");
   errPath_ = dir / ("child-" + std::to_string(n) + ".err");
-  const std::vector<std::string> environment = changedEnvironment(env);
+  const std::vector<std::string> environment = changedEnvironment(env, dir);
   std::vector<char*> args, envp;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
