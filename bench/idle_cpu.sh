@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Idle CPU of the game in its window: runs the real executable on a private
 # X server (Xvfb) and prints the CPU time it uses over the wall time, at the
-# banner's key wait and during play (18.2 frames a second). Targets: at most
-# 0.05% of one core at a waiting screen, at most 0.8% during play.
+# banner's key wait, paused in play, and during play (18.2 frames a second).
+# Targets: at most 0.05% of one core at a waiting screen or paused, at most
+# 0.8% during play.
 #
 # usage: bench/idle_cpu.sh [BUILD_DIR] [SECONDS]   (default: build, 30)
 # Needs Xvfb, xdotool and ImageMagick's import. A benchmark, not a test: it
@@ -77,6 +78,19 @@ sleep "$seconds"
 t1=$(cpu_ticks "$game_pid"); w1=$(now)
 waiting=$(percent $((t1 - t0)) "$(awk -v a="$w0" -v b="$w1" 'BEGIN { print b - a }')")
 
+# Paused in play: at the banner a key opens the doors, then P.
+stop_game
+start_game
+press space
+sleep 5
+press p
+sleep 1
+t0=$(cpu_ticks "$game_pid"); w0=$(now)
+sleep "$seconds"
+t1=$(cpu_ticks "$game_pid"); w1=$(now)
+paused=$(percent $((t1 - t0)) "$(awk -v a="$w0" -v b="$w1" 'BEGIN { print b - a }')")
+stop_game
+
 # Play, in as many games as it takes to see $seconds of it (the ship, left
 # alone, does not last long among the rocks).
 play_ticks=0
@@ -101,4 +115,5 @@ done
 playing=$(percent "$play_ticks" "$play_wall")
 
 echo "waiting screen: ${waiting}% of one core over ${seconds} s (target: at most 0.05%)"
+echo "paused in play: ${paused}% of one core over ${seconds} s (target: at most 0.05%)"
 echo "play:           ${playing}% of one core over $(printf '%.0f' "$play_wall") s in $games game(s) (target: at most 0.8%)"

@@ -453,6 +453,29 @@ TEST_F(SdlPlatformTest, PauseHoldsTheClockUntilPlayedOn) {
   EXPECT_EQ(queued(), "P");
 }
 
+// Closed while paused, the game still ends, at the end of its tick.
+TEST_F(SdlPlatformTest, ClosingWhilePausedEndsTheGame) {
+  pushKey(SDLK_p);
+  platform_->pollEvents();
+  ASSERT_TRUE(platform_->paused());
+  std::thread closer([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+  });
+  const int64_t tick = platform_->tick();
+  bool ended = false;
+  try {
+    platform_->wait(kForever, false);
+  } catch (const ProgramExit& e) {
+    ended = e.status == 0;
+  }
+  closer.join();
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(platform_->tick(), tick + 1);
+}
+
 // Volume down five steps of ten is a quarter of the loudness; mute is
 // silence. The tones keep their timing.
 TEST_F(SdlPlatformTest, SoundKeysSetTheLoudness) {

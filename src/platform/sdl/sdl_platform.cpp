@@ -703,6 +703,8 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
       skipTo(until, wakeOnKeyPress, pressesBefore);
       return;
     }
+    // Closing plays on to the end of the tick, where it ends the game.
+    if (paused_ && closing_) setPaused(false);
     if (paused_) {
       waitPaused();
       continue;
