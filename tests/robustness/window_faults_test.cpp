@@ -152,6 +152,31 @@ TEST_F(WindowFaults, NoDisplayEndsWithOneLineNamingTheCause) {
   EXPECT_EQ(e.out, "");
 }
 
+// Forced to draw with the graphics card where the address space is too short
+// for its driver (which then crashes making its context, or fails), or where
+// there is no OpenGL at all: one line naming the cause, status 1.
+TEST_F(WindowFaults, GpuForcedWithoutTheMemoryForItIsOneLineAndStatusOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit";
+#endif
+  withTitlePicture();
+  if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is missing";
+  display_ = std::make_unique<XSession>("800x600x24");
+  ASSERT_TRUE(display_->ready()) << "Xvfb did not start";
+  const Exit e = runChild({"/bin/sh", "-c", "ulimit -v 400000 && exec \"$0\"", VS_GAME}, dir_, 30s,
+                          {{"DISPLAY", display_->display()},
+                           {"SDL_VIDEODRIVER", "x11"},
+                           {"SDL_AUDIODRIVER", "dummy"},
+                           {"VOIDSKIMMER_RENDERER", "gpu"},
+                           {"XDG_DATA_HOME", (dir_ / "data").string()}});
+  ASSERT_TRUE(e.exited) << e.describe();
+  EXPECT_EQ(e.status, 1) << e.describe();
+  const auto lines = linesOf(e.err);
+  ASSERT_EQ(lines.size(), 1u) << e.err;
+  EXPECT_EQ(lines[0].rfind("voidskimmer: cannot draw the window with the graphics card", 0), 0u)
+      << lines[0];
+}
+
 TEST_F(WindowFaults, NoSoundDeviceWarnsOnceAndPlaysSilently) {
   withTitlePicture();
   startGame("nonexistent");

@@ -1,5 +1,8 @@
 #include "platform/sdl/window_presenter.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -84,6 +87,35 @@ bool onADisplay(const WindowPlace& place) {
   return false;
 }
 
+// While one lives, a crash (of the graphics driver making its context: it
+// does so when the address space runs short) ends the game with one line and
+// status 1 instead.
+class DriverCrashesEndTheGame {
+ public:
+  DriverCrashesEndTheGame() {
+    struct sigaction ours {};
+    ours.sa_handler = &onCrash;
+    sigemptyset(&ours.sa_mask);
+    for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &ours, &before_[i]);
+  }
+  ~DriverCrashesEndTheGame() {
+    for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &before_[i], nullptr);
+  }
+  DriverCrashesEndTheGame(const DriverCrashesEndTheGame&) = delete;
+  DriverCrashesEndTheGame& operator=(const DriverCrashesEndTheGame&) = delete;
+
+ private:
+  static constexpr int kCount = 4;
+  static constexpr int kSignals[kCount] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+  static void onCrash(int) {
+    static const char kLine[] =
+        "voidskimmer: cannot draw the window with the graphics card: its driver crashed\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    _exit(1);
+  }
+  struct sigaction before_[kCount];
+};
+
 }  // namespace
 
 std::optional<Drawing> drawingNamed(std::string_view name) {
@@ -128,7 +160,11 @@ std::unique_ptr<WindowPresenter> WindowPresenter::open(std::string& failure, Dra
 }
 
 bool WindowPresenter::openRenderer(bool forced) {
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  {
+    const DriverCrashesEndTheGame guard;
+    renderer_ =
+        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  }
   if (renderer_ == nullptr) return false;
   if (!forced && !rendersOnCard(renderer_)) {
     SDL_DestroyRenderer(renderer_);
