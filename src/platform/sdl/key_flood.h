@@ -15,7 +15,7 @@ namespace vs {
 class KeyFlood {
  public:
   // More events than this waiting in Xlib's queue is a flood.
-  static constexpr int kMostWaiting = 1024;
+  static constexpr int kMostWaiting = 256;
 
   // Watches the events SDL reads for `window` from now on.
   explicit KeyFlood(SDL_Window* window);
