@@ -270,7 +270,9 @@ TEST_F(WindowFaults, AfterAKeyFloodTheGameAnswersSigtermAtOnce) {
   withTitlePicture();
   startGame();
   if (HasFatalFailure() || IsSkipped()) return;
-  at(1s);  // the title's flame
+  at(1s);        // the title's flame
+  press({"a"});  // the first key loads the keyboard's tables, flood or not
+  std::this_thread::sleep_for(500ms);
   const long before = residentKb(game_->pid());
   ASSERT_GT(before, 0);
   if (!floodKeys(display_->display(), {{{XK_a}, 80000}})) GTEST_SKIP() << "no XTEST to flood with";

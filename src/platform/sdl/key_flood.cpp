@@ -20,11 +20,11 @@ KeyFlood::KeyFlood(SDL_Window* window) {
     return;
   }
   display_ = info.info.x11.display;
-  SDL_AddEventWatch(&KeyFlood::watch, this);
+  SDL_SetEventFilter(&KeyFlood::watch, this);
 }
 
 KeyFlood::~KeyFlood() {
-  if (display_ != nullptr) SDL_DelEventWatch(&KeyFlood::watch, this);
+  if (display_ != nullptr) SDL_SetEventFilter(nullptr, nullptr);
 }
 
 bool KeyFlood::takeDropped() {
@@ -34,10 +34,17 @@ bool KeyFlood::takeDropped() {
 }
 
 // Called as SDL turns each X event into its own, on the thread reading them,
-// between its calls into Xlib.
+// between its calls into Xlib. The system's own message about a key is of no
+// use to anyone, and SDL's queue keeps every message it ever held.
 int KeyFlood::watch(void* self, SDL_Event* e) {
   switch (e->type) {
     case SDL_SYSWMEVENT:
+      static_cast<KeyFlood*>(self)->dropIfFlooded();
+      if (e->syswm.msg != nullptr && e->syswm.msg->subsystem == SDL_SYSWM_X11) {
+        const int type = e->syswm.msg->msg.x11.event.type;
+        if (type == KeyPress || type == KeyRelease) return 0;
+      }
+      break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
     case SDL_TEXTINPUT:

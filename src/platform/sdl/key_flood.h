@@ -17,7 +17,8 @@ class KeyFlood {
   // More events than this waiting in Xlib's queue is a flood.
   static constexpr int kMostWaiting = 256;
 
-  // Watches the events SDL reads for `window` from now on.
+  // Watches the events SDL reads for `window` from now on (as SDL's event
+  // filter).
   explicit KeyFlood(SDL_Window* window);
   ~KeyFlood();
   KeyFlood(const KeyFlood&) = delete;
