@@ -44,6 +44,11 @@ for library in libsdl2-2.0-0 libpng16-16 libx11-6 libc6; do
   grep -q "$library" <<< "$depends" || fail "Depends lacks $library: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "not in the games section"
+# The long description keeps its lines as written (a list in CMake would
+# join them with ';').
+description=$(dpkg-deb -f "$deb" Description)
+grep -q '^ and shoot them to pieces' <<< "$description" ||
+  fail "the long description is mangled: $description"
 
 # Unpacked anywhere, the launcher finds the game and its picture.
 dpkg-deb -x "$deb" "$scratch/root"
