@@ -284,17 +284,13 @@ TEST_F(WindowFaults, AfterAKeyFloodTheGameAnswersSigtermAtOnce) {
   ASSERT_TRUE(floodKeys(display_->display(),
                         {{{XK_Alt_L, XK_Return}, 2000}, {{XK_F11}, 2000}, {{XK_a}, 80000}}));
   const auto signalled = std::chrono::steady_clock::now();
-  // Within a second on a quiet machine, a few on a loaded one with two cores.
-  // Under the sanitizers, the leak check at the end alone goes through all
-  // the memory the flood went through, for seconds.
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr auto kAnswers = 30s;
-#else
-  constexpr auto kAnswers = 5s;
-#endif
-  const Exit e = game_->stop(SIGTERM, 60s);
+  // Within a second. Under the sanitizers, which unwind the stack of every
+  // allocation (Xlib allocates each event it reads, and the flood is read to
+  // its end), the same work takes several seconds.
+  const auto limit = 1s * VS_SLOW_BUILD_FACTOR;
+  const Exit e = game_->stop(SIGTERM, limit + 40s);
   const auto took = std::chrono::steady_clock::now() - signalled;
-  EXPECT_LT(took, kAnswers) << std::chrono::duration<double>(took).count() << " s";
+  EXPECT_LT(took, limit) << std::chrono::duration<double>(took).count() << " s";
   ASSERT_TRUE(e.exited) << e.describe();
   EXPECT_EQ(e.status, 0) << e.describe();
   EXPECT_EQ(e.err, "") << e.describe();
