@@ -131,6 +131,25 @@ TEST_F(SdlPlatformTest, KeysEnterTheQueueOnceEach) {
   EXPECT_EQ(queued(), std::string(" M\0H\r\x1b\0\x3b", 8));
 }
 
+// A key that comes while the window sleeps on its events, or just after the
+// sleep ran out, is seen at the first look after it (SDL marks where each
+// sleep began in its queue, and its own polling stops at the mark).
+TEST_F(SdlPlatformTest, KeyAfterASleepIsSeenAtTheFirstLook) {
+  SDL_WaitEventTimeout(nullptr, 1);
+  pushKey(SDLK_MINUS);
+  platform_->pollEvents();
+  EXPECT_EQ(platform_->notice(), "Volume 9/10");
+
+  std::thread typist([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pushKey(SDLK_MINUS);
+  });
+  EXPECT_EQ(SDL_WaitEventTimeout(nullptr, 10'000), 1);
+  typist.join();
+  platform_->pollEvents();
+  EXPECT_EQ(platform_->notice(), "Volume 8/10");
+}
+
 // Keys that arrive in a tick are handed over as the next one starts, each
 // with that tick, in order; the tick listener hears of the tick that ended
 // first. A wait that ends within a tick hands nothing over.

@@ -623,8 +623,12 @@ void SdlPlatform::flipFullscreenIfDue() {
 }
 
 void SdlPlatform::pollEvents() {
+  // Not SDL_PollEvent: after a wait for events it stops at the mark SDL
+  // left in the queue when the wait began, before the events that came
+  // since, which would be seen only at the next look.
+  SDL_PumpEvents();
   SDL_Event e;
-  while (SDL_PollEvent(&e) != 0) handle(e);
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e);
   if (StopSignals::raised()) closing_ = true;  // ends the program as the next tick begins
   if (keyFlood_->takeDropped()) forgetHeldKeys();
   flipFullscreenIfDue();
