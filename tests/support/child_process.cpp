@@ -46,21 +46,34 @@ int& childCount() {
 }
 
 // The environment of this process with `changes` made. A child that is
-// not told where data goes keeps it in its working folder `dir`: the games
-// it plays are recorded there, never in the home folder, also when a test
-// program is run by hand rather than by ctest.
+// not told where its data, settings and screenshots go keeps them in its
+// working folder `dir`: the games it plays are recorded there and its
+// settings read and written there, never in the home folder, so that no
+// run of the tests leaves anything behind for the next one to find, also
+// when a test program is run by hand rather than by ctest.
 std::vector<std::string> changedEnvironment(const Child::Env& changes,
                                             const std::filesystem::path& dir) {
   std::vector<std::string> env;
-  bool dataHome = std::getenv("XDG_DATA_HOME") != nullptr;
-  for (const auto& change : changes) dataHome = dataHome || change.first == "XDG_DATA_HOME";
-  if (!dataHome) env.push_back("XDG_DATA_HOME=" + (dir / "data-home").string());
+  const std::pair<const char*, const char*> kUserFolders[] = {{"XDG_DATA_HOME", "data-home"},
+                                                              {"XDG_CONFIG_HOME", "config-home"},
+                                                              {"XDG_PICTURES_DIR", "pictures"}};
+  for (const auto& [variable, folder] : kUserFolders) {
+    bool given = false;
+    for (const auto& change : changes) given = given || change.first == variable;
+    if (!given) env.push_back(std::string(variable) + "=" + (dir / folder).string());
+  }
+  const auto isUserFolder = [&](const std::string& name) {
+    for (const auto& folder : kUserFolders) {
+      if (name == folder.first) return true;
+    }
+    return false;
+  };
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
     const std::string name = entry.substr(0, entry.find('='));
     bool changed = false;
     for (const auto& change : changes) changed = changed || change.first == name;
-    if (!changed) env.push_back(entry);
+    if (!changed && !isUserFolder(name)) env.push_back(entry);
   }
   for (const auto& [name, value] : changes) {
     if (value) env.push_back(name + "=" + *value);
