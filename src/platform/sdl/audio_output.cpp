@@ -1,5 +1,7 @@
 #include "platform/sdl/audio_output.h"
 
+#include <algorithm>
+
 #include "display/platform.h"
 #include "platform/sdl/quiet_standard_error.h"
 
@@ -55,14 +57,17 @@ void AudioOutput::unlock() {
   if (!parked_) SDL_UnlockAudioDevice(device_);
 }
 
-void AudioOutput::parkIfSilent() {
-  if (parked_) return;
+int64_t AudioOutput::parkIfSilent() {
+  if (parked_) return 0;
   SDL_LockAudioDevice(device_);
   if (synth_.idle() && synth_.silentSamples() >= kSilence) {
     parked_ = true;  // keeps the lock
-    return;
+    return 0;
   }
+  const int64_t left = synth_.idle() ? kSilence - synth_.silentSamples()
+                                     : synth_.lastEnd() + kSilence - synth_.position();
   SDL_UnlockAudioDevice(device_);
+  return std::max<int64_t>(left, 1);
 }
 
 void AudioOutput::fill(void* self, Uint8* stream, int bytes) {

@@ -49,8 +49,10 @@ class AudioOutput {
   void stopTones();
   // Parks the stream once nothing has sounded for kSilence (from then on a
   // tone re-aims it in any case, so tones following one another stay
-  // joined). Costs a lock; called from the thread that queues the tones.
-  void parkIfSilent();
+  // joined). Otherwise returns the samples the stream plays before it can
+  // park, unless more tones come (0 once parked). Costs a lock; called from
+  // the thread that queues the tones.
+  int64_t parkIfSilent();
   bool parked() const { return parked_; }
   // The cycle at which the stream's first sample sounds (it moves only when
   // the stream is re-aimed).

@@ -34,9 +34,9 @@ constexpr auto kOldestPicture = std::chrono::milliseconds(100);
 // signal wakes a sleep at once (the sound thread leaves the signals to this
 // one); should one not, it is seen within this.
 constexpr auto kLongestSleep = std::chrono::seconds(1);
-// While the sound stream runs, a sleep wakes this often to see whether it
-// can park.
-constexpr auto kParkLooks = std::chrono::milliseconds(100);
+// While the sound stream runs, a sleep wakes when it can park, but not
+// sooner than this after the last look.
+constexpr auto kParkLooks = std::chrono::milliseconds(5);
 // One clock tick, a frame of the game: fullscreen flips at most this often.
 constexpr auto kOneFrame = std::chrono::microseconds(kCyclesPerTick * 1'000'000 / kTimerHz);
 // Below this, a wait sleeps to its deadline in short slices, looking at the
@@ -742,9 +742,14 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
       deadline = std::min(deadline, watch_.overlayUntil);
     if (flipWanted_) deadline = std::min(deadline, lastFlip_ + kOneFrame);
     if (audio_ != nullptr) {
-      // The stream parks soon after its last tone, not at the end of a long sleep.
-      audio_->parkIfSilent();
-      if (!audio_->parked()) deadline = std::min(deadline, Steady::now() + kParkLooks);
+      // The stream parks as soon as its silence is long enough, not at the
+      // end of a long sleep.
+      const int64_t left = audio_->parkIfSilent();
+      if (left > 0) {
+        const auto plays = std::chrono::microseconds(left * 1'000'000 / AudioOutput::kSampleRate);
+        deadline =
+            std::min(deadline, Steady::now() + std::max<Steady::duration>(plays, kParkLooks));
+      }
     }
     if (!flash_.empty()) deadline = std::min(deadline, flashUntil_);
     const auto left = deadline - Steady::now();

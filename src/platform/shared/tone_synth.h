@@ -47,6 +47,8 @@ class ToneSynth {
 
   // The next sample to be rendered.
   int64_t position() const { return position_; }
+  // The sample after the last tone queued.
+  int64_t lastEnd() const { return lastEnd_; }
   // Renders the next `count` samples.
   void render(float* out, int count);
 
