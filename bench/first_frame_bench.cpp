@@ -56,7 +56,8 @@ std::optional<double> firstFrame(Display* x, int damageEvent, const Damage& dama
   testing::Child game({VS_GAME}, folder.path(),
                       {{"DISPLAY", server.display()},
                        {"SDL_AUDIODRIVER", "dummy"},
-                       {"XDG_DATA_HOME", (folder / "data").string()}});
+                       {"XDG_DATA_HOME", (folder / "data").string()},
+                       {"XDG_CONFIG_HOME", (folder / "config").string()}});
   const Clock::time_point limit = launched + std::chrono::seconds(10);
   std::optional<double> seconds;
   while (!seconds && Clock::now() < limit) {

@@ -43,7 +43,7 @@ percent() { awk -v t="$1" -v w="$2" -v hz="$ticks_per_second" 'BEGIN { printf "%
 # Starts the game and waits for its window and the banner's key wait (the
 # title runs about ten seconds).
 start_game() {
-  (cd "$work" && SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$work/data" exec "$game" >"$work/game.log" 2>&1) &
+  (cd "$work" && SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" exec "$game" >"$work/game.log" 2>&1) &
   game_pid=$!
   window=""
   for _ in $(seq 100); do

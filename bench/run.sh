@@ -91,7 +91,7 @@ window_peak() {
   while [ ! -s "$scratch/display" ] && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
   local display
   display=":$(head -1 "$scratch/display")"
-  (cd "$scratch" && DISPLAY="$display" SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$scratch/data" exec "$game" > "$scratch/game.log" 2>&1) &
+  (cd "$scratch" && DISPLAY="$display" SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" exec "$game" > "$scratch/game.log" 2>&1) &
   local game_pid=$!
   local window=""
   n=0
