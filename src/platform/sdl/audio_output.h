@@ -25,10 +25,12 @@ class AudioOutput {
   // How far ahead of the sample being rendered a tone is placed, in samples;
   // the stream is re-aimed at this lead for a tone's start whenever it has
   // drifted outside [kMinLead, kMaxLead] after a silence of kSilence (so
-  // that tones following one another stay joined).
-  static constexpr int64_t kLead = 2 * kBufferSamples;
-  static constexpr int64_t kMinLead = kBufferSamples;
-  static constexpr int64_t kMaxLead = 6 * kBufferSamples;
+  // that tones following one another stay joined). The lead, 21 ms, is
+  // the time the game has to queue each tone of a cue after the one before
+  // has ended: on a busy machine its thread may wake that late.
+  static constexpr int64_t kLead = 4 * kBufferSamples;
+  static constexpr int64_t kMinLead = 2 * kBufferSamples;
+  static constexpr int64_t kMaxLead = 8 * kBufferSamples;
   static constexpr int64_t kSilence = kSampleRate / 10;
 
   // Starts SDL's audio subsystem; on failure `failure` holds the cause.
