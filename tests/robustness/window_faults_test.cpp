@@ -168,6 +168,10 @@ TEST_F(WindowFaults, GpuForcedWithoutTheMemoryForItIsOneLineAndStatusOne) {
                            {"SDL_VIDEODRIVER", "x11"},
                            {"SDL_AUDIODRIVER", "dummy"},
                            {"VOIDSKIMMER_RENDERER", "gpu"},
+                           // The software driver starts a thread per core, so
+                           // how much address space it needs depends on the
+                           // machine: as many as on a large one, everywhere.
+                           {"LP_NUM_THREADS", "16"},
                            {"XDG_DATA_HOME", (dir_ / "data").string()}});
   ASSERT_TRUE(e.exited) << e.describe();
   EXPECT_EQ(e.status, 1) << e.describe();
