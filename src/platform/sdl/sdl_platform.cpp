@@ -101,7 +101,7 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure, std::stri
   SDL_SetHint(SDL_HINT_APP_NAME, "Voidskimmer");
   if (!startVideo(failure)) return nullptr;
   std::unique_ptr<SdlPlatform> p(new SdlPlatform());  // from here on its destructor quits SDL
-  p->stopSignals_ = std::make_unique<StopSignals>();
+  p->stopSignals_ = std::make_unique<WindowStopSignals>();
   std::string cause;
   p->presenter_ = WindowPresenter::open(failure, options.drawing, options.place);
   if (p->presenter_ == nullptr) return nullptr;
@@ -629,7 +629,7 @@ void SdlPlatform::pollEvents() {
   SDL_PumpEvents();
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e);
-  if (StopSignals::raised()) closing_ = true;  // ends the program as the next tick begins
+  if (WindowStopSignals::raised()) closing_ = true;  // ends the program as the next tick begins
   if (keyFlood_->takeDropped()) forgetHeldKeys();
   flipFullscreenIfDue();
   if (watch_.on) actOnWatchKeys();

@@ -26,8 +26,8 @@
 #include "display/platform.h"
 #include "platform/sdl/audio_output.h"
 #include "platform/sdl/key_flood.h"
-#include "platform/sdl/stop_signals.h"
 #include "platform/sdl/window_presenter.h"
+#include "platform/sdl/window_stop_signals.h"
 #include "platform/shared/game_clock.h"
 #include "platform/shared/key_repeat.h"
 #include "platform/shared/pacer.h"
@@ -179,7 +179,7 @@ class SdlPlatform : public Platform {
   void flipFullscreenIfDue();
 
   GameClock clock_;
-  std::unique_ptr<StopSignals> stopSignals_;
+  std::unique_ptr<WindowStopSignals> stopSignals_;
   std::unique_ptr<WindowPresenter> presenter_;
   std::unique_ptr<KeyFlood> keyFlood_;
   std::unique_ptr<AudioOutput> audio_;

@@ -1,4 +1,4 @@
-#include "platform/sdl/stop_signals.h"
+#include "platform/sdl/window_stop_signals.h"
 
 #include <csignal>
 
@@ -28,7 +28,7 @@ sigset_t stopSet() {
 
 }  // namespace
 
-StopSignals::StopSignals() {
+WindowStopSignals::WindowStopSignals() {
   stopRaised = 0;
   struct sigaction ours {};
   ours.sa_handler = &onStop;
@@ -36,7 +36,7 @@ StopSignals::StopSignals() {
   for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &ours, &before[i]);
 }
 
-StopSignals::~StopSignals() {
+WindowStopSignals::~WindowStopSignals() {
   for (int i = 0; i < 2; ++i) {
     struct sigaction now {};
     sigaction(kSignals[i], nullptr, &now);
@@ -44,7 +44,7 @@ StopSignals::~StopSignals() {
   }
 }
 
-bool StopSignals::raised() {
+bool WindowStopSignals::raised() {
   return stopRaised != 0;
 }
 

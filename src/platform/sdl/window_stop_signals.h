@@ -8,14 +8,14 @@
 
 namespace vs {
 
-class StopSignals {
+class WindowStopSignals {
  public:
   // Installs the handlers over SDL's (SDL must be up); the destructor puts
   // SDL's back.
-  StopSignals();
-  ~StopSignals();
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
+  WindowStopSignals();
+  ~WindowStopSignals();
+  WindowStopSignals(const WindowStopSignals&) = delete;
+  WindowStopSignals& operator=(const WindowStopSignals&) = delete;
 
   // Whether one of the signals arrived.
   static bool raised();
