@@ -536,6 +536,9 @@ TEST_F(SdlPlatformTest, SoundKeysSetTheLoudness) {
 TEST_F(SdlPlatformTest, VirtualPadsEnterTheGameKeys) {
   // The dummy window never has the focus SDL wants for controller events.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);  // not before the first picture
+  platform_->wait(platform_->now() + kCyclesPerTick, false);
+  ASSERT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
   const int first = SDL_JoystickAttachVirtual(
       SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
   const int second = SDL_JoystickAttachVirtual(

@@ -6,10 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "display/graphics.h"
 #include "display/machine.h"
@@ -726,6 +729,17 @@ TEST(WindowDrawing, ProcessorShowsThePictureSharp) {
   expectSharpPicture(Drawing::processor);
 }
 
+// The window's platform in this process, on `server`, without sound.
+std::unique_ptr<SdlPlatform> openWindowOn(const XSession& server) {
+  setenv("DISPLAY", server.display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::string failure, warning;
+  auto platform = SdlPlatform::create(failure, warning);
+  if (platform == nullptr) ADD_FAILURE() << failure;
+  return platform;
+}
+
 // Where OpenGL could only rasterise on the processor, the window draws on the
 // processor without loading any OpenGL at all (which would cost tens of
 // megabytes and dozens of threads).
@@ -733,13 +747,9 @@ TEST(WindowDrawing, WithoutAGraphicsCardOpenGlIsNeverLoaded) {
   if (!XSession::available()) GTEST_SKIP() << "Xvfb, xdotool or import is not installed";
   XSession server;
   ASSERT_TRUE(server.ready());
-  setenv("DISPLAY", server.display().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);  // as good as no card, on any machine
-  std::string failure, warning;
-  auto platform = SdlPlatform::create(failure, warning);
-  ASSERT_NE(platform, nullptr) << failure;
+  auto platform = openWindowOn(server);
+  ASSERT_NE(platform, nullptr);
   EXPECT_TRUE(platform->drawsOnProcessor());
   Machine m(*platform);
   setScreenMode(m.display, 13);
@@ -753,6 +763,49 @@ TEST(WindowDrawing, WithoutAGraphicsCardOpenGlIsNeverLoaded) {
     }
   }
   EXPECT_EQ(openGl, "") << "OpenGL was loaded";
+}
+
+// A key typed while the window sleeps through a long wait wakes the sleep as
+// it comes: it is handed over as the first tick after it came starts, not at
+// a tick that had already begun, and not only when the wait is over.
+TEST(WindowWaits, AKeyTypedDuringALongWaitArrivesAtTheNextTickStart) {
+  if (!XSession::available()) GTEST_SKIP() << "Xvfb, xdotool or import is not installed";
+  XSession server;
+  ASSERT_TRUE(server.ready());
+  auto platform = openWindowOn(server);
+  ASSERT_NE(platform, nullptr);
+  Machine m(*platform);
+  platform->wait(platform->now() + kCyclesPerTick, false);  // the window shows
+  const std::optional<std::string> window = server.gameWindow();
+  ASSERT_TRUE(window);
+  ASSERT_EQ(server.run({"xdotool", "windowfocus", "--sync", *window}).status, 0);
+  platform->wait(platform->now() + kCyclesPerTick, false);  // the focus has come
+  std::vector<int64_t> handed;
+  platform->setKeyListener([&](int64_t tick, KeyEntry) { handed.push_back(tick); });
+
+  using Clock = std::chrono::steady_clock;
+  const int64_t first = platform->tick();
+  const Clock::time_point began = Clock::now();
+  const auto tickAt = [&](Clock::time_point t) {
+    return first + std::chrono::duration_cast<std::chrono::nanoseconds>(t - began).count() *
+                       kTimerHz / (kCyclesPerTick * int64_t{1'000'000'000});
+  };
+  std::atomic<int64_t> typedFrom{0}, typedBy{0};
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    typedFrom = tickAt(Clock::now());
+    server.run({"xdotool", "key", "a"});
+    typedBy = tickAt(Clock::now());
+  });
+  constexpr int64_t kTicks = 60;
+  platform->wait(platform->now() + kTicks * kCyclesPerTick, false);
+  typist.join();
+  ASSERT_EQ(handed.size(), 1u) << "the key never arrived";
+  // The clock of the test and the game's may stand up to a tick apart.
+  EXPECT_GE(handed[0], typedFrom.load()) << "handed over at a tick begun before it came";
+  EXPECT_LE(handed[0], typedBy.load() + 2) << "handed over late, not as it came";
+  EXPECT_LT(typedBy.load(), first + kTicks);
+  EXPECT_EQ(m.keys.size(), 1u);
 }
 
 }  // namespace

@@ -39,8 +39,12 @@ constexpr auto kLongestSleep = std::chrono::seconds(1);
 constexpr auto kParkLooks = std::chrono::milliseconds(5);
 // One clock tick, a frame of the game: fullscreen flips at most this often.
 constexpr auto kOneFrame = std::chrono::microseconds(kCyclesPerTick * 1'000'000 / kTimerHz);
-// Below this, a wait sleeps to its deadline in short slices, looking at the
-// events between them (event waits keep only whole milliseconds).
+// Events looked at this recently are not looked for again in a wait, unless
+// something came since.
+constexpr auto kFreshLook = std::chrono::milliseconds(1);
+// Away from an X server: below this, a wait sleeps to its deadline in short
+// slices, looking at the events between them (event waits keep only whole
+// milliseconds).
 constexpr auto kFinalStretch = std::chrono::milliseconds(2);
 constexpr auto kFinalSlice = std::chrono::microseconds(500);
 // The mouse pointer shows while the mouse moves, and hides this long after.
@@ -125,11 +129,6 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure, std::stri
   for (const WindowOptions::Binding& b : options.bindings) {
     const SDL_Keycode key = SDL_GetKeyFromName(b.keyName.c_str());
     if (key != SDLK_UNKNOWN) p->bindings_.emplace_back(key, b.entry);
-  }
-  {
-    // Game controllers are a comfort: without them the game plays on keys.
-    QuietStandardError quiet;
-    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   }
 
   for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_TEXTEDITING,
@@ -283,6 +282,16 @@ void SdlPlatform::stopTones() {
 void SdlPlatform::present() {
   presenter_->present(*display_);
   lastPresent_ = Steady::now();
+  if (!padsStarted_) startPads();
+}
+
+void SdlPlatform::startPads() {
+  // Game controllers are a comfort: without them the game plays on keys.
+  // Looked for once the first picture shows, not before; the pads plugged
+  // in already arrive as the next events.
+  padsStarted_ = true;
+  QuietStandardError quiet;
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 void SdlPlatform::presentIfDue(int64_t until, ScreenLook& look) {
@@ -623,10 +632,20 @@ void SdlPlatform::flipFullscreenIfDue() {
 }
 
 void SdlPlatform::pollEvents() {
+  lookAtEvents(Look::always);
+}
+
+void SdlPlatform::lookAtEvents(Look look) {
   // Not SDL_PollEvent: after a wait for events it stops at the mark SDL
   // left in the queue when the wait began, before the events that came
   // since, which would be seen only at the next look.
-  SDL_PumpEvents();
+  const auto t = Steady::now();
+  const bool stale = t - lastPump_ >= kFreshLook;
+  if (look == Look::always || eventsCame_ || (look == Look::ifStale && stale)) {
+    SDL_PumpEvents();
+    lastPump_ = t;
+    eventsCame_ = false;
+  }
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e);
   if (WindowStopSignals::raised()) closing_ = true;  // ends the program as the next tick begins
@@ -696,12 +715,21 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
     }
   };
   ScreenLook look;  // the screen stays as it is through the wait
-  std::optional<Steady::time_point> sleptUntil;
+  // The end of the sleep just slept, when what woke it came at the moment
+  // it woke (max: none).
+  auto sleptUntil = Steady::time_point::max();
+  bool lookFirst = false;
   for (;;) {
     // A sleep may pass tick starts that have nothing to hand over: those
     // ticks pass first, before anything that came meanwhile is looked at.
-    if (sleptUntil && advanceTo(std::min(Steady::now(), *sleptUntil))) return;
-    sleptUntil.reset();
+    if (sleptUntil != Steady::time_point::max()) {
+      // Woken on time at the end of an exact sleep on the X connection: no
+      // X event came, but controllers and key repeats are looked at first.
+      if (lookFirst) lookAtEvents(pads_.empty() ? Look::comeOnly : Look::ifStale);
+      if (advanceTo(std::min(Steady::now(), sleptUntil))) return;
+    }
+    sleptUntil = Steady::time_point::max();
+    lookFirst = false;
     if (skipping_) {
       // Tab arrived before or during this wait: the rest of it is virtual.
       skipTo(until, wakeOnKeyPress, pressesBefore);
@@ -721,7 +749,7 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
       lastPoll_ = Steady::now();
       showWatchOverlay();
       presentIfDue(until, look);
-      pollEvents();
+      lookAtEvents(Look::ifStale);
     }
     if (advanceTo(Steady::now())) return;
 
@@ -752,6 +780,16 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
       }
     }
     if (!flash_.empty()) deadline = std::min(deadline, flashUntil_);
+    if (presenter_->x11().canSleep()) {
+      // One sleep on the X connection, to the moment: whatever comes wakes
+      // it as it comes. Waking at an exact deadline, the events are looked
+      // at before the tick it ends begins.
+      const bool woken = presenter_->x11().sleepUntilEvent(deadline);
+      eventsCame_ = eventsCame_ || woken;
+      if (!watch_.on) sleptUntil = deadline;
+      lookFirst = !woken && deadline == exact;
+      continue;
+    }
     const auto left = deadline - Steady::now();
     if (deadline == exact && left <= kFinalStretch) {
       // Event waits keep whole milliseconds; the last stretch is slept

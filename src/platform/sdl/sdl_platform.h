@@ -161,6 +161,12 @@ class SdlPlatform : public Platform {
   };
   void presentIfDue(int64_t until, ScreenLook& look);
   void present();
+  void startPads();
+  // Takes the events that came. SDL is asked to look for new ones always
+  // (the game asks), or unless it did a moment ago (ifStale), or only if a
+  // sleep on the X connection was woken by some (comeOnly).
+  enum class Look { always, ifStale, comeOnly };
+  void lookAtEvents(Look look);
   void arrive(KeyEntry key);
   void enterTick(int64_t boundary);
   // The real moment at which the game's time reaches `cycles`.
@@ -219,6 +225,9 @@ class SdlPlatform : public Platform {
   };
   Watching watch_;
   std::chrono::steady_clock::time_point lastPoll_{};
+  std::chrono::steady_clock::time_point lastPump_{};
+  bool eventsCame_ = false;  // a sleep was woken by an event not looked at yet
+  bool padsStarted_ = false;
 
   // The key pressed last, whose text (if it types any) is still to come.
   struct PendingText {

@@ -5,7 +5,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <thread>
 
 namespace vs {
 
@@ -109,6 +114,21 @@ bool X11Window::destroyedBy(const SDL_Event& e) const {
 
 bool X11Window::lost() const {
   return lostWindow;
+}
+
+bool X11Window::sleepUntilEvent(std::chrono::steady_clock::time_point until) const {
+  XFlush(x_->display);
+  if (XEventsQueued(x_->display, QueuedAlready) > 0) return true;
+  const auto left = std::max(until - std::chrono::steady_clock::now(),
+                             std::chrono::steady_clock::duration::zero());
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(left);
+  const timespec timeout{static_cast<time_t>(seconds.count()),
+                         static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
+  pollfd connection{ConnectionNumber(x_->display), POLLIN, 0};
+  const int ready = ppoll(&connection, 1, &timeout, nullptr);
+  if (ready >= 0 || errno == EINTR) return ready != 0;
+  std::this_thread::sleep_until(until);  // never spin, whatever poll has against it
+  return false;
 }
 
 }  // namespace vs

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <optional>
 
 namespace vs {
@@ -37,6 +38,13 @@ class X11Window {
   bool destroyedBy(const SDL_Event& e) const;
   // Whether the X server reported the window gone.
   bool lost() const;
+
+  // Whether sleepUntilEvent can be used: the window is on an X server.
+  bool canSleep() const { return x_ != nullptr; }
+  // Sleeps until an event comes from the X server (at once when one is in
+  // Xlib's queue already), a signal arrives, or `until`. Whether an event
+  // came (a signal counts as one). Requests still buffered are sent first.
+  bool sleepUntilEvent(std::chrono::steady_clock::time_point until) const;
 
  private:
   struct Handles;
