@@ -63,6 +63,7 @@ vs::WindowOptions windowOptions(const vs::Settings& s, const vs::GameOptions& o)
     w.place = vs::WindowPlace{s.window->x, s.window->y, s.window->width, s.window->height};
   w.volume = s.volume;
   w.muted = s.muted;
+  w.drawing = vs::drawingNamed(s.renderer).value_or(vs::Drawing::automatic);
   for (const vs::Settings::Binding& b : s.keys) {
     if (const auto entry = vs::gameKeyNamed(b.gameKey)) w.bindings.push_back({b.key, *entry});
   }
@@ -137,9 +138,14 @@ int main(int argc, char** argv) {
     if (!run) return badArguments("run file '" + *watch + "', " + error);
   }
 
-  // VOIDSKIMMER_RENDERER chooses the way of drawing the window; by default
-  // the graphics card where there is one, the processor elsewhere.
-  vs::Drawing drawing = vs::Drawing::automatic;
+  const std::string settingsFile = vs::settingsPath();
+  vs::SettingsRead settings = vs::readSettings(settingsFile);
+  if (!settings.warning.empty())
+    std::fprintf(stderr, "voidskimmer: %s\n", settings.warning.c_str());
+  vs::WindowOptions window = windowOptions(settings.settings, options);
+  // VOIDSKIMMER_RENDERER chooses the way of drawing the window over the
+  // setting; by default the graphics card where there is one, the processor
+  // elsewhere.
   if (const char* named = std::getenv("VOIDSKIMMER_RENDERER"); named != nullptr && *named != 0) {
     const std::optional<vs::Drawing> chosen = vs::drawingNamed(named);
     if (!chosen) {
@@ -147,14 +153,8 @@ int main(int argc, char** argv) {
                    named);
       return 1;
     }
-    drawing = *chosen;
+    window.drawing = *chosen;
   }
-  const std::string settingsFile = vs::settingsPath();
-  vs::SettingsRead settings = vs::readSettings(settingsFile);
-  if (!settings.warning.empty())
-    std::fprintf(stderr, "voidskimmer: %s\n", settings.warning.c_str());
-  vs::WindowOptions window = windowOptions(settings.settings, options);
-  window.drawing = drawing;
 
   std::string failure, warning;
   std::unique_ptr<vs::SdlPlatform> platform = vs::SdlPlatform::create(failure, warning, window);

@@ -24,6 +24,7 @@ TEST(Settings, RoundTripAndMissingFile) {
   s.fullscreen = true;
   s.volume = 3;
   s.muted = true;
+  s.renderer = "software";
   s.keys = {{"up", "W"}, {"fire", "Left Ctrl"}};
   std::string error;
   ASSERT_TRUE(writeSettings(path, s, error)) << error;
@@ -35,6 +36,8 @@ TEST(Settings, RoundTripAndMissingFile) {
   EXPECT_TRUE(back.settings.fullscreen);
   EXPECT_EQ(back.settings.volume, 3);
   EXPECT_TRUE(back.settings.muted);
+  EXPECT_EQ(back.settings.renderer, "software");
+  EXPECT_EQ(none.settings.renderer, "auto");
   ASSERT_EQ(back.settings.keys.size(), 2u);
   const auto keyFor = [&](const std::string& gameKey) {
     for (const Settings::Binding& b : back.settings.keys) {
@@ -60,6 +63,8 @@ TEST(Settings, UnusableFilesAreNamedWithTheirLine) {
       {"{\n  \"muted\": \"yes\"\n}\n", "line 2: \"muted\" is not true or false"},
       {"{\n  \"keys\": {\n    \"jump\": \"J\"\n  }\n}\n", "line 3: \"jump\" is no game key"},
       {"[1, 2]\n", "line 1: the file does not hold an object"},
+      {"{\n  \"volume\": 4,\n  \"renderer\": \"opengl\"\n}\n",
+       "line 3: \"renderer\" is not \"auto\", \"gpu\" or \"software\""},
   };
   testing::ScratchFolder scratch("settings-unusable");
   const std::string path = (scratch.path() / "settings.json").string();

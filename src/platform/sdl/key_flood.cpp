@@ -3,6 +3,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include "platform/sdl/x11_window.h"
+
 namespace vs {
 
 namespace {
@@ -13,13 +15,8 @@ constexpr int kMostDroppedAtOnce = 1 << 20;
 }  // namespace
 
 KeyFlood::KeyFlood(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
-      info.subsystem != SDL_SYSWM_X11) {
-    return;
-  }
-  display_ = info.info.x11.display;
+  display_ = x11DisplayOf(window);
+  if (display_ == nullptr) return;
   SDL_SetEventFilter(&KeyFlood::watch, this);
 }
 

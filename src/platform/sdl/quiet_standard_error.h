@@ -21,6 +21,8 @@ class QuietStandardError {
     dup2(saved_, STDERR_FILENO);
     close(saved_);
   }
+  // Standard error as it was (-1 if it could not be kept).
+  int saved() const { return saved_; }
   QuietStandardError(const QuietStandardError&) = delete;
   QuietStandardError& operator=(const QuietStandardError&) = delete;
 

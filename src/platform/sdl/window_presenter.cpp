@@ -9,6 +9,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/sdl/quiet_standard_error.h"
+
 namespace vs {
 
 namespace {
@@ -88,11 +90,12 @@ bool onADisplay(const WindowPlace& place) {
 }
 
 // While one lives, a crash (of the graphics driver making its context: it
-// does so when the address space runs short) ends the game with one line and
-// status 1 instead.
+// does so when the address space runs short) ends the game with one line on
+// standard error (the file `stderrFile`) and status 1 instead.
 class DriverCrashesEndTheGame {
  public:
-  DriverCrashesEndTheGame() {
+  explicit DriverCrashesEndTheGame(int stderrFile) {
+    lineFile = stderrFile >= 0 ? stderrFile : STDERR_FILENO;
     struct sigaction ours {};
     ours.sa_handler = &onCrash;
     sigemptyset(&ours.sa_mask);
@@ -105,12 +108,15 @@ class DriverCrashesEndTheGame {
   DriverCrashesEndTheGame& operator=(const DriverCrashesEndTheGame&) = delete;
 
  private:
-  static constexpr int kCount = 4;
-  static constexpr int kSignals[kCount] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+  // The C library aborts on the heap corruption a failed allocation in the
+  // driver leaves.
+  static constexpr int kCount = 5;
+  static constexpr int kSignals[kCount] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+  static inline volatile sig_atomic_t lineFile = STDERR_FILENO;
   static void onCrash(int) {
     static const char kLine[] =
         "voidskimmer: cannot draw the window with the graphics card: its driver crashed\n";
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    [[maybe_unused]] const ssize_t written = write(lineFile, kLine, sizeof kLine - 1);
     _exit(1);
   }
   struct sigaction before_[kCount];
@@ -161,9 +167,19 @@ std::unique_ptr<WindowPresenter> WindowPresenter::open(std::string& failure, Dra
 
 bool WindowPresenter::openRenderer(bool forced) {
   {
-    const DriverCrashesEndTheGame guard;
+    // The OpenGL loader prints its own complaints; the cause reaches the
+    // player as one line. An X error (the server refusing the context, as
+    // when memory runs short) fails the renderer rather than the process.
+    const QuietStandardError quiet;
+    const DriverCrashesEndTheGame guard(quiet.saved());
+    X11ErrorTrap errors(window_);
     renderer_ =
         SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (errors.caught()) {
+      if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+      SDL_SetError("the X server refused its OpenGL context");
+    }
   }
   if (renderer_ == nullptr) return false;
   if (!forced && !rendersOnCard(renderer_)) {

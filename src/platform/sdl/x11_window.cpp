@@ -31,7 +31,45 @@ int onError(Display* display, XErrorEvent* e) {
   return previousHandler != nullptr ? previousHandler(display, e) : 0;
 }
 
+std::atomic<int> trappedErrors{0};
+
+int countError(Display*, XErrorEvent*) {
+  ++trappedErrors;
+  return 0;
+}
+
 }  // namespace
+
+void* x11DisplayOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+      info.subsystem != SDL_SYSWM_X11) {
+    return nullptr;
+  }
+  return info.info.x11.display;
+}
+
+X11ErrorTrap::X11ErrorTrap(SDL_Window* window) {
+  auto* display = static_cast<Display*>(x11DisplayOf(window));
+  if (display == nullptr) return;
+  XSync(display, False);  // errors of requests before are not this one's
+  display_ = display;
+  trappedErrors = 0;
+  before_ = reinterpret_cast<void*>(XSetErrorHandler(&countError));
+}
+
+X11ErrorTrap::~X11ErrorTrap() {
+  if (display_ == nullptr) return;
+  XSync(static_cast<Display*>(display_), False);
+  XSetErrorHandler(reinterpret_cast<XErrorHandler>(before_));
+}
+
+bool X11ErrorTrap::caught() {
+  if (display_ == nullptr) return false;
+  XSync(static_cast<Display*>(display_), False);
+  return trappedErrors > 0;
+}
 
 struct X11Window::Handles {
   Display* display;

@@ -10,6 +10,27 @@
 
 namespace vs {
 
+// The Xlib display `window` is on; null on any other video driver.
+void* x11DisplayOf(SDL_Window* window);
+
+// While one lives, errors the X server reports (about anything of the
+// window's display) are counted instead of ending the process, as Xlib's own
+// handler would after printing them. Inert on any other video driver.
+class X11ErrorTrap {
+ public:
+  explicit X11ErrorTrap(SDL_Window* window);
+  ~X11ErrorTrap();
+  X11ErrorTrap(const X11ErrorTrap&) = delete;
+  X11ErrorTrap& operator=(const X11ErrorTrap&) = delete;
+  // Whether the server refused any request since, once it has answered all
+  // of them.
+  bool caught();
+
+ private:
+  void* display_ = nullptr;
+  void* before_ = nullptr;  // the handler it stands in for
+};
+
 class X11Window {
  public:
   struct Size {

@@ -77,6 +77,12 @@ Settings fromJson(const json& j) {
   if (j.contains("fullscreen")) s.fullscreen = boolOf(j["fullscreen"], "fullscreen");
   if (j.contains("volume")) s.volume = intOf(j["volume"], "volume", 0, 10);
   if (j.contains("muted")) s.muted = boolOf(j["muted"], "muted");
+  if (j.contains("renderer")) {
+    const json& r = j["renderer"];
+    if (!r.is_string() || (r != "auto" && r != "gpu" && r != "software"))
+      throw BadValue{"renderer", "is not \"auto\", \"gpu\" or \"software\""};
+    s.renderer = r.get<std::string>();
+  }
   if (j.contains("keys")) {
     const json& k = j["keys"];
     if (!k.is_object()) throw BadValue{"keys", "is not an object"};
@@ -158,6 +164,7 @@ bool writeSettings(const std::string& path, const Settings& s, std::string& erro
   j["fullscreen"] = s.fullscreen;
   j["volume"] = s.volume;
   j["muted"] = s.muted;
+  j["renderer"] = s.renderer;
   json keys = json::object();
   for (const GameKey& k : kGameKeys) keys[k.name] = "";
   for (const Settings::Binding& b : s.keys) keys[b.gameKey] = b.key;

@@ -1,7 +1,7 @@
 // What the player set in the window, remembered between games in
 // settings.json in $XDG_CONFIG_HOME/voidskimmer/ (~/.config/voidskimmer/):
-// the window's place and size, fullscreen, the volume and mute, and a
-// second key for any of the game's keys.
+// the window's place and size, fullscreen, the volume and mute, the way the
+// window is drawn, and a second key for any of the game's keys.
 #pragma once
 
 #include <optional>
@@ -20,6 +20,9 @@ struct Settings {
   bool fullscreen = false;
   int volume = 10;  // 0..10
   bool muted = false;
+  // How the window is drawn: "auto" (the graphics card where there is one),
+  // "gpu" or "software".
+  std::string renderer = "auto";
   // A second key for a game key: the game key's name (see gameKeyNamed) and
   // the key's name as SDL names keys ("W", "Left Ctrl").
   struct Binding {
