@@ -39,9 +39,10 @@ constexpr auto kLongestSleep = std::chrono::seconds(1);
 constexpr auto kParkLooks = std::chrono::milliseconds(5);
 // One clock tick, a frame of the game: fullscreen flips at most this often.
 constexpr auto kOneFrame = std::chrono::microseconds(kCyclesPerTick * 1'000'000 / kTimerHz);
-// Events looked at this recently are not looked for again in a wait, unless
-// something came since.
-constexpr auto kFreshLook = std::chrono::milliseconds(1);
+// Events looked at this recently (the game looks once a frame, then draws
+// and presents) are not looked for again in a wait, unless something came
+// since: on an X server a sleep wakes as an event comes.
+constexpr auto kFreshLook = std::chrono::milliseconds(10);
 // Away from an X server: below this, a wait sleeps to its deadline in short
 // slices, looking at the events between them (event waits keep only whole
 // milliseconds).
