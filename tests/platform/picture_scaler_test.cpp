@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <string>
 #include <vector>
+
+#include "display/graphics.h"
+#include "platform/shared/shown_screen.h"
+#include "support/scribble.h"
 
 namespace vs {
 namespace {
-
-using Span = PictureScaler::Span;
 
 uint32_t channel(uint32_t p, int shift) {
   return (p >> shift) & 0xFF;
@@ -32,8 +36,7 @@ struct Drawn {
 
 Drawn drawWhole(PictureScaler& s, const std::vector<uint32_t>& picture, int w, int h) {
   Drawn d{std::vector<uint32_t>(static_cast<size_t>(w) * h, 0x12345678u), {}};
-  s.draw(picture.data(), std::vector<Span>(static_cast<size_t>(s.source().height)), true,
-         d.canvas.data(), w, d.bands);
+  s.draw(picture.data(), ChangedSpans{}, true, d.canvas.data(), w, d.bands);
   return d;
 }
 
@@ -155,39 +158,141 @@ TEST(PictureScaler, EdgesBlendAtMostOnePixelWide) {
   }
 }
 
-// Redrawing only the changed span of a row gives the same canvas as drawing
-// everything again, and touches only rows near the change.
-TEST(PictureScaler, RedrawOfChangedSpansMatchesWholeRedraw) {
+// Draws `changes` (covering every pixel where `after` differs from `before`)
+// over a canvas that shows `before`. The canvas has to come out as a whole
+// drawing of `after` does, and every canvas pixel that changed has to lie
+// in one of the bands drawn. Returns them.
+std::vector<PictureScaler::Band> expectRedrawMatches(int w, int h, PictureSize src,
+                                                     const std::vector<uint32_t>& before,
+                                                     const std::vector<uint32_t>& after,
+                                                     const ChangedSpans& changes,
+                                                     const std::string& what) {
+  PictureScaler s;
+  s.configure(w, h, src);
+  Drawn incremental = drawWhole(s, before, w, h);
+  const std::vector<uint32_t> shown = incremental.canvas;
+  incremental.bands.clear();
+  s.draw(after.data(), changes, false, incremental.canvas.data(), w, incremental.bands);
+
+  PictureScaler fresh;
+  fresh.configure(w, h, src);
+  const Drawn whole = drawWhole(fresh, after, w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const size_t i = static_cast<size_t>(y) * w + x;
+      EXPECT_EQ(incremental.canvas[i], whole.canvas[i]) << what << ": " << x << "," << y;
+      if (incremental.canvas[i] == shown[i]) continue;
+      const bool inBand = std::any_of(
+          incremental.bands.begin(), incremental.bands.end(), [&](const PictureScaler::Band& b) {
+            return y >= b.firstRow && y < b.endRow && x >= b.firstColumn && x < b.endColumn;
+          });
+      EXPECT_TRUE(inBand) << what << ": " << x << "," << y << " changed outside the bands";
+      if (::testing::Test::HasFailure()) return incremental.bands;
+    }
+  }
+  return incremental.bands;
+}
+
+// Redrawing only the changed runs of rows gives the same canvas as drawing
+// everything again, at whole factors and between them, and draws only
+// near the changes.
+TEST(PictureScaler, RedrawOfChangedRunsMatchesWholeRedraw) {
+  struct Change {
+    int row;
+    std::vector<Span> runs;
+  };
   struct Case {
-    int width, height;
-    PictureSize src;
-  } cases[] = {{1280, 960, {640, 480}},
-               {1000, 750, {640, 480}},
-               {1920, 1080, {320, 200}},
-               {1920, 1200, {640, 480}}};
+    const char* what;
+    std::vector<Change> changes;
+  } cases[] = {
+      {"several runs in a row", {{100, {{3, 5}, {50, 60}, {300, 302}}}}},
+      {"runs at the row's edges", {{0, {{0, 1}, {639, 640}}}, {479, {{0, 4}, {600, 640}}}}},
+      {"neighbouring rows with other runs", {{200, {{10, 20}}}, {201, {{15, 40}, {500, 510}}}}},
+      {"runs one pixel apart", {{50, {{100, 101}, {102, 103}}}, {51, {{101, 102}}}}},
+      {"a whole row", {{300, {{0, 640}}}}},
+  };
+  const PictureSize src{640, 480};
+  const std::vector<uint32_t> before = blocks(src);
   for (const Case& c : cases) {
-    std::vector<uint32_t> picture = blocks(c.src);
-    PictureScaler s;
-    s.configure(c.width, c.height, c.src);
-    Drawn incremental = drawWhole(s, picture, c.width, c.height);
+    std::vector<uint32_t> after = before;
+    ChangedSpans changes;
+    changes.clear(src.height);
+    for (const Change& change : c.changes) {
+      for (const Span run : change.runs) {
+        changes.add(change.row, run);
+        for (int x = run.first; x < run.end; ++x)
+          after[static_cast<size_t>(change.row) * src.width + x] = 0xFFFFFF55u - x;
+      }
+    }
+    for (auto [w, h] : {std::pair{1280, 960}, std::pair{1000, 750}, std::pair{1366, 768},
+                        std::pair{1920, 1200}, std::pair{700, 525}}) {
+      const std::string what =
+          std::string(c.what) + " at " + std::to_string(w) + "x" + std::to_string(h);
+      const std::vector<PictureScaler::Band> bands =
+          expectRedrawMatches(w, h, src, before, after, changes, what);
+      if (::testing::Test::HasFailure()) return;
+      // Nothing outside the changes' bounds was drawn.
+      const PictureLayout l = layoutPicture(w, h, src);
+      const double scale = static_cast<double>(l.height) / src.height;
+      Span rows{src.height, 0}, columns{src.width, 0};
+      for (const Change& change : c.changes) {
+        rows = {std::min(rows.first, change.row), std::max(rows.end, change.row + 1)};
+        columns = {std::min(columns.first, change.runs.front().first),
+                   std::max(columns.end, change.runs.back().end)};
+      }
+      for (const PictureScaler::Band& b : bands) {
+        EXPECT_GE(b.firstRow, l.y + rows.first * scale - 2) << what;
+        EXPECT_LE(b.endRow, l.y + rows.end * scale + 2) << what;
+        EXPECT_GE(b.firstColumn, l.x + columns.first * scale - 2) << what;
+        EXPECT_LE(b.endColumn, l.x + columns.end * scale + 2) << what;
+      }
+    }
+  }
+}
 
-    std::vector<Span> changes(static_cast<size_t>(c.src.height));
-    const int row = c.src.height / 2 + 3, first = c.src.width / 3 + 5, end = first + 4;
-    for (int x = first; x < end; ++x)
-      picture[static_cast<size_t>(row) * c.src.width + x] = 0xFFFFFF55u;
-    changes[static_cast<size_t>(row)] = {first, end};
-    incremental.bands.clear();
-    s.draw(picture.data(), changes, false, incremental.canvas.data(), c.width, incremental.bands);
+// The window's way: random sparse changes between two screens found by the
+// copy of the screen, turned into the picture run by run and scaled, at
+// whole factors and between them, come out as a whole drawing of the new
+// screen.
+TEST(PictureScaler, RandomChangesOfScreensMatchWholeRedraw) {
+  std::mt19937 random(7);
+  struct Case {
+    int mode, width, height;
+  } cases[] = {{12, 1280, 960}, {12, 1000, 750}, {12, 1366, 768},
+               {13, 1280, 960}, {13, 1000, 750}, {13, 1920, 1080}};
+  for (const Case& c : cases) {
+    DisplayState d;
+    setScreenMode(d, c.mode);
+    for (size_t i = 0; i < d.frameBuffer.size(); ++i)
+      d.frameBuffer[i] = static_cast<uint8_t>(i / 8 * 7 % 16);
+    const PictureSize src = pictureSize(d);
+    std::vector<uint32_t> before(static_cast<size_t>(src.width) * src.height);
+    renderPicture(d, before.data());
+    ShownScreen shown;
+    shown.take(d);
+    ChangedSpans changes;
+    bool whole = false;
 
-    PictureScaler fresh;
-    fresh.configure(c.width, c.height, c.src);
-    const Drawn whole = drawWhole(fresh, picture, c.width, c.height);
-    EXPECT_EQ(incremental.canvas, whole.canvas) << c.width << "x" << c.height;
-    ASSERT_EQ(incremental.bands.size(), 1u) << c.width;
-    const double scale = static_cast<double>(s.layout().height) / c.src.height;
-    EXPECT_LE(incremental.bands[0].endRow - incremental.bands[0].firstRow,
-              static_cast<int>(scale) + 3);
-    EXPECT_NEAR(incremental.bands[0].firstRow, s.layout().y + row * scale, scale + 1);
+    for (int round = 0; round < 3; ++round) {
+      testing::scribble(d, random, 400, 12, 16);
+      ASSERT_TRUE(shown.changes(d, changes, whole));
+      ASSERT_FALSE(whole);
+      std::vector<uint32_t> after = before;
+      const PaletteColours colours = paletteColours(d);
+      for (int y = 0; y < src.height; ++y) {
+        for (const Span s : changes.row(y))
+          renderPictureSpan(d, colours, y, s.first, s.end, after.data());
+      }
+      std::vector<uint32_t> fresh(after.size());
+      renderPicture(d, fresh.data());
+      ASSERT_EQ(after, fresh) << "mode " << c.mode << ": the runs miss a change";
+      expectRedrawMatches(c.width, c.height, src, before, after, changes,
+                          "mode " + std::to_string(c.mode) + " at " + std::to_string(c.width) +
+                              "x" + std::to_string(c.height) + ", round " + std::to_string(round));
+      if (::testing::Test::HasFailure()) return;
+      shown.take(d, changes, whole);
+      before = after;
+    }
   }
 }
 

@@ -248,7 +248,7 @@ void WindowPresenter::drawNoticeOnCanvas(const PictureLayout& layout, uint32_t* 
                 n.pixels.data() + static_cast<size_t>(y - at.y) * n.width + (first - at.x),
                 sizeof(uint32_t) * static_cast<size_t>(end - first));
   }
-  if (bottom > top) bands_.push_back({top, bottom});
+  if (bottom > top) bands_.push_back({top, bottom, first, end});
 }
 
 PictureLayout WindowPresenter::layoutNow(PictureSize size) const {
@@ -292,21 +292,20 @@ void WindowPresenter::renderChanges(const DisplayState& d, PictureSize size) {
   if (!found_) findChanges(d);
   if (stale_ && !everything_) {
     everything_ = true;
-    changes_.assign(static_cast<size_t>(size.height), PictureScaler::Span{0, size.width});
+    changes_.whole(size.height, size.width);
   }
   picture_.resize(static_cast<size_t>(size.height) * static_cast<size_t>(size.width));
   const PaletteColours colours = paletteColours(d);
   if (everything_) {
     renderPictureRows(d, colours, 0, size.height, picture_.data());
+  } else if (d.mode == 0) {
+    for (int y = 0; y < size.height; ++y) {
+      if (changes_.changed(y)) renderPictureRows(d, colours, y, y + 1, picture_.data());
+    }
   } else {
     for (int y = 0; y < size.height; ++y) {
-      const PictureScaler::Span s = changes_[static_cast<size_t>(y)];
-      if (s.empty()) continue;
-      if (d.mode == 0) {
-        renderPictureRows(d, colours, y, y + 1, picture_.data());
-      } else {
+      for (const Span s : changes_.row(y))
         renderPictureSpan(d, colours, y, s.first, s.end, picture_.data());
-      }
     }
   }
   shown_.take(d, changes_, everything_);
@@ -325,7 +324,7 @@ void WindowPresenter::present(const DisplayState& d) {
   const auto band = static_cast<size_t>(rows) * static_cast<size_t>(size.width);
   uint32_t* bandStart = picture_.data() + static_cast<size_t>(top) * size.width;
   if (overlay_ || overlayShown_) {
-    std::fill(changes_.begin() + top, changes_.end(), PictureScaler::Span{0, size.width});
+    for (int y = top; y < size.height; ++y) changes_.setWhole(y, size.width);
   }
   if (overlay_) {
     underOverlay_.assign(bandStart, bandStart + band);
@@ -443,7 +442,8 @@ void WindowPresenter::presentOnProcessor(PictureSize size) {
   if (bands_.empty()) return;
   rects_.clear();
   for (const PictureScaler::Band& b : bands_)
-    rects_.push_back({0, b.firstRow, surface->w, b.endRow - b.firstRow});
+    rects_.push_back(
+        {b.firstColumn, b.firstRow, b.endColumn - b.firstColumn, b.endRow - b.firstRow});
   SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
 }
 

@@ -113,9 +113,9 @@ class WindowPresenter {
   bool stale_ = true;
   ShownScreen shown_;
   std::vector<uint32_t> picture_;
-  std::vector<PictureScaler::Span> changes_;  // one a picture row, as findChanges found them
-  bool everything_ = true;                    // the next present draws the whole window
-  bool found_ = false;                        // changes_ are of the screen as it is
+  ChangedSpans changes_;    // of each picture row, as findChanges found them
+  bool everything_ = true;  // the next present draws the whole window
+  bool found_ = false;      // changes_ are of the screen as it is
   std::optional<WatchStatus> overlay_;
   bool overlayShown_ = false;           // the window shows the overlay
   std::string overlayText_;             // the text it shows

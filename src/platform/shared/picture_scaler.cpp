@@ -56,7 +56,7 @@ void PictureScaler::configure(int canvasWidth, int canvasHeight, PictureSize sou
   wholeFactor_ = exactColumns ? layout_.width / std::max(source.width, 1) : 0;
 }
 
-PictureScaler::Span PictureScaler::targetColumns(Span s) const {
+Span PictureScaler::targetColumns(Span s) const {
   if (s.empty()) return s;
   if (wholeFactor_ > 0) return {s.first * wholeFactor_, s.end * wholeFactor_};
   // The taps run in order: find the first and last column touching the span.
@@ -85,57 +85,96 @@ void PictureScaler::scaleRow(const uint32_t* pictureRow, Span columns, uint32_t*
   }
 }
 
-void PictureScaler::draw(const uint32_t* picture, const std::vector<Span>& changes, bool everything,
+void PictureScaler::findTargetSpans(const ChangedSpans& changes, int y) {
+  // The picture's runs are apart, but between whole factors neighbouring
+  // ones can reach the same target column: those are joined.
+  Span pending{};
+  for (const Span s : changes.row(y)) {
+    const Span t = targetColumns(s);
+    if (t.empty()) continue;
+    if (!pending.empty() && t.first <= pending.end) {
+      pending.end = std::max(pending.end, t.end);
+      continue;
+    }
+    if (!pending.empty()) targetSpans_.add(y, pending);
+    pending = t;
+  }
+  if (!pending.empty()) targetSpans_.add(y, pending);
+}
+
+std::span<const Span> PictureScaler::columnsOfRow(const Tap& t) {
+  const std::span<const Span> a = targetSpans_.row(t.first);
+  if (t.second == t.first) return a;
+  const std::span<const Span> b = targetSpans_.row(t.second);
+  if (b.empty()) return a;
+  if (a.empty()) return b;
+  // Both sorted: merged, overlapping and touching runs joined.
+  rowUnion_.clear();
+  size_t i = 0, j = 0;
+  while (i < a.size() || j < b.size()) {
+    const Span next = j == b.size() || (i < a.size() && a[i].first <= b[j].first) ? a[i++] : b[j++];
+    if (!rowUnion_.empty() && next.first <= rowUnion_.back().end) {
+      rowUnion_.back().end = std::max(rowUnion_.back().end, next.end);
+    } else {
+      rowUnion_.push_back(next);
+    }
+  }
+  return rowUnion_;
+}
+
+void PictureScaler::draw(const uint32_t* picture, const ChangedSpans& changes, bool everything,
                          uint32_t* canvas, int pitch, std::vector<Band>& drawn) {
   const int width = layout_.width;
   if (width <= 0 || layout_.height <= 0) return;
-  const Span whole{0, width};
-  const auto spanOf = [&](int row) {
-    return everything ? whole : targetColumns(changes[static_cast<size_t>(row)]);
-  };
+  if (everything) {
+    targetSpans_.whole(source_.height, width);
+  } else {
+    targetSpans_.clear(source_.height);
+    for (int y = 0; y < source_.height; ++y) findTargetSpans(changes, y);
+  }
   for (int y = 0; y < source_.height; ++y) {
-    const Span columns = spanOf(y);
-    if (columns.empty()) continue;
-    scaleRow(picture + static_cast<size_t>(y) * source_.width, columns,
-             scaledRows_.data() + static_cast<size_t>(y) * width);
+    const uint32_t* pictureRow = picture + static_cast<size_t>(y) * source_.width;
+    uint32_t* scaled = scaledRows_.data() + static_cast<size_t>(y) * width;
+    for (const Span columns : targetSpans_.row(y)) scaleRow(pictureRow, columns, scaled);
   }
   if (everything) {
     for (int y = 0; y < canvasHeight_; ++y) {
       uint32_t* row = canvas + static_cast<size_t>(y) * pitch;
       std::fill(row, row + canvasWidth_, 0xFF000000u);
     }
-    drawn.push_back({0, canvasHeight_});
+    drawn.push_back({0, canvasHeight_, 0, canvasWidth_});
   }
-  int bandStart = -1;
+  Band band{-1, -1, width, 0};  // in the target rectangle's rows and columns
+  const auto endBand = [&](int y) {
+    if (band.firstRow < 0) return;
+    if (!everything) {
+      drawn.push_back({layout_.y + band.firstRow, layout_.y + y, layout_.x + band.firstColumn,
+                       layout_.x + band.endColumn});
+    }
+    band = {-1, -1, width, 0};
+  };
   for (int y = 0; y < layout_.height; ++y) {
     const Tap& t = rowTaps_[static_cast<size_t>(y)];
-    Span columns = spanOf(t.first);
-    if (t.second != t.first) {
-      const Span other = spanOf(t.second);
-      if (columns.empty()) {
-        columns = other;
-      } else if (!other.empty()) {
-        columns = {std::min(columns.first, other.first), std::max(columns.end, other.end)};
-      }
+    const std::span<const Span> columns = columnsOfRow(t);
+    if (columns.empty()) {
+      endBand(y);
+      continue;
     }
-    if (!columns.empty()) {
-      const uint32_t* a = scaledRows_.data() + static_cast<size_t>(t.first) * width;
-      const uint32_t* b = scaledRows_.data() + static_cast<size_t>(t.second) * width;
-      uint32_t* out = canvas + static_cast<size_t>(layout_.y + y) * pitch + layout_.x;
+    const uint32_t* a = scaledRows_.data() + static_cast<size_t>(t.first) * width;
+    const uint32_t* b = scaledRows_.data() + static_cast<size_t>(t.second) * width;
+    uint32_t* out = canvas + static_cast<size_t>(layout_.y + y) * pitch + layout_.x;
+    for (const Span s : columns) {
       if (t.weight == 0) {
-        std::memcpy(out + columns.first, a + columns.first,
-                    sizeof(uint32_t) * static_cast<size_t>(columns.end - columns.first));
+        std::memcpy(out + s.first, a + s.first, sizeof(uint32_t) * static_cast<size_t>(s.width()));
       } else {
-        for (int x = columns.first; x < columns.end; ++x) out[x] = blend(a[x], b[x], t.weight);
+        for (int x = s.first; x < s.end; ++x) out[x] = blend(a[x], b[x], t.weight);
       }
-      if (bandStart < 0) bandStart = y;
-    } else if (bandStart >= 0) {
-      if (!everything) drawn.push_back({layout_.y + bandStart, layout_.y + y});
-      bandStart = -1;
     }
+    if (band.firstRow < 0) band.firstRow = y;
+    band.firstColumn = std::min(band.firstColumn, columns.front().first);
+    band.endColumn = std::max(band.endColumn, columns.back().end);
   }
-  if (bandStart >= 0 && !everything)
-    drawn.push_back({layout_.y + bandStart, layout_.y + layout_.height});
+  endBand(layout_.height);
 }
 
 }  // namespace vs

@@ -1,28 +1,24 @@
 // Scaling of the picture on the processor, for windows without a graphics
 // card behind them: the same result as drawing it by whole factors with
 // nearest-neighbour into a stage and the stage with linear filtering into
-// the target rectangle (see PictureLayout), but computed only for the rows
-// of the picture that changed.
+// the target rectangle (see PictureLayout), but computed only for the runs
+// of the picture's rows that changed.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "platform/shared/changed_spans.h"
 #include "platform/shared/picture.h"
 
 namespace vs {
 
 class PictureScaler {
  public:
-  // A run of canvas rows that was drawn, [firstRow, endRow).
+  // A rectangle of the canvas that was drawn: the rows [firstRow, endRow),
+  // in the columns [firstColumn, endColumn) that any of them was drawn in.
   struct Band {
-    int firstRow, endRow;
-  };
-  // The columns [first, end) of a picture row that changed; none when
-  // end <= first.
-  struct Span {
-    int first = 0, end = 0;
-    bool empty() const { return end <= first; }
+    int firstRow, endRow, firstColumn, endColumn;
   };
 
   // Prepares for a canvas of canvasWidth x canvasHeight and a picture of
@@ -34,11 +30,12 @@ class PictureScaler {
   PictureSize source() const { return source_; }
 
   // Draws into `canvas` (pitch in pixels) what the changes of the picture
-  // (one span a picture row) change; `picture` holds the whole picture as
-  // 0xAARRGGBB. With `everything`, the whole canvas, black bands included.
-  // The canvas rows drawn are added to `drawn`.
-  void draw(const uint32_t* picture, const std::vector<Span>& changes, bool everything,
-            uint32_t* canvas, int pitch, std::vector<Band>& drawn);
+  // (runs of its rows' columns) change, and only that; `picture` holds the
+  // whole picture as 0xAARRGGBB. With `everything`, the whole canvas, black
+  // bands included, whatever `changes` holds. The parts of the canvas drawn
+  // are added to `drawn`.
+  void draw(const uint32_t* picture, const ChangedSpans& changes, bool everything, uint32_t* canvas,
+            int pitch, std::vector<Band>& drawn);
 
  private:
   struct Tap {
@@ -49,6 +46,11 @@ class PictureScaler {
   // The target columns that picture columns [first, end) reach.
   Span targetColumns(Span s) const;
   void scaleRow(const uint32_t* pictureRow, Span columns, uint32_t* out) const;
+  // The target columns the changes of picture row y reach, into targetSpans_.
+  void findTargetSpans(const ChangedSpans& changes, int y);
+  // The target columns a target row with tap `t` has to draw, into
+  // rowUnion_: the union of those of the one or two picture rows it reads.
+  std::span<const Span> columnsOfRow(const Tap& t);
 
   int canvasWidth_ = 0, canvasHeight_ = 0;
   PictureSize source_{};
@@ -56,6 +58,8 @@ class PictureScaler {
   std::vector<Tap> columnTaps_, rowTaps_;
   int wholeFactor_ = 0;               // columns a picture pixel fills, when nearest-neighbour only
   std::vector<uint32_t> scaledRows_;  // each picture row scaled to the target width
+  ChangedSpans targetSpans_;          // the target columns of each picture row's changes
+  std::vector<Span> rowUnion_;
 };
 
 }  // namespace vs

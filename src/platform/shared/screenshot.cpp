@@ -48,8 +48,7 @@ std::string saveScreenshot(const DisplayState& d, PictureSize size, const std::s
   scaler.configure(size.width, size.height, source);
   std::vector<uint32_t> canvas(static_cast<size_t>(size.width) * size.height);
   std::vector<PictureScaler::Band> bands;
-  scaler.draw(picture.data(), std::vector<PictureScaler::Span>(static_cast<size_t>(source.height)),
-              true, canvas.data(), size.width, bands);
+  scaler.draw(picture.data(), ChangedSpans{}, true, canvas.data(), size.width, bands);
 
   std::tm local{};
   localtime_r(&when, &local);

@@ -1,6 +1,7 @@
 #include "platform/shared/shown_screen.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "display/text.h"
@@ -31,39 +32,83 @@ namespace {
 constexpr int kGlyphRows = kTextPictureHeight / kTextModeRows;  // picture rows a text row
 constexpr size_t kRowCells = kTextModeColumns;
 
-// The first byte where `a` and `b` differ, or `n`; eight at a time.
-size_t firstDifference(const uint8_t* a, const uint8_t* b, size_t n) {
-  size_t i = 0;
-  for (uint64_t x, y; i + 8 <= n; i += 8) {
-    std::memcpy(&x, a + i, 8);
-    std::memcpy(&y, b + i, 8);
-    if (x != y) break;
-  }
-  while (i < n && a[i] == b[i]) ++i;
-  return i;
+uint64_t word(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
 }
 
-// One past the last byte where they differ, given that one does.
-size_t endOfDifference(const uint8_t* a, const uint8_t* b, size_t n) {
-  size_t end = n;
-  for (uint64_t x, y; end >= 8; end -= 8) {
-    std::memcpy(&x, a + end - 8, 8);
-    std::memcpy(&y, b + end - 8, 8);
-    if (x != y) break;
+// The bytes [first, end) of a word at `at` from the first to one past the
+// last where `difference` (of two words, not zero) has a bit set.
+Span differingBytes(uint64_t difference, int at) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return {at + std::countr_zero(difference) / 8, at + 8 - std::countl_zero(difference) / 8};
+  } else {
+    return {at + std::countl_zero(difference) / 8, at + 8 - std::countr_zero(difference) / 8};
   }
-  while (a[end - 1] == b[end - 1]) --end;
-  return end;
+}
+
+// Collects the runs of one row, joining those less than kJoinedGap apart.
+class RowRuns {
+ public:
+  RowRuns(ChangedSpans& out, int row) : out_(out), row_(row) {}
+  void note(Span s) {
+    if (run_.empty()) {
+      run_ = s;
+    } else if (s.first - run_.end < ShownScreen::kJoinedGap) {
+      run_.end = s.end;
+    } else {
+      out_.add(row_, run_);
+      run_ = s;
+    }
+  }
+  // Whether the row had any.
+  bool finish() {
+    if (run_.empty()) return false;
+    out_.add(row_, run_);
+    return true;
+  }
+
+ private:
+  ChangedSpans& out_;
+  int row_;
+  Span run_{};
+};
+
+// Notes the runs where `now` and `shown` (a row of n bytes) differ, eight
+// bytes at a time and past 32 equal ones at once. Whether any do.
+bool rowDifferences(const uint8_t* now, const uint8_t* shown, int n, ChangedSpans& out, int row) {
+  RowRuns runs(out, row);
+  int i = 0;
+  for (; i + 64 <= n; i += 64) {
+    uint64_t any = 0;
+    for (int k = 0; k < 64; k += 8) any |= word(now + i + k) ^ word(shown + i + k);
+    if (any == 0) continue;
+    for (int k = 0; k < 64; k += 8) {
+      const uint64_t d = word(now + i + k) ^ word(shown + i + k);
+      if (d != 0) runs.note(differingBytes(d, i + k));
+    }
+  }
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t d = word(now + i) ^ word(shown + i);
+    if (d != 0) runs.note(differingBytes(d, i));
+  }
+  for (; i < n; ++i) {
+    if (now[i] != shown[i]) runs.note({i, i + 1});
+  }
+  return runs.finish();
 }
 
 }  // namespace
 
-bool ShownScreen::changes(const DisplayState& d, std::vector<PictureScaler::Span>& rows,
-                          bool& whole) const {
+bool ShownScreen::changes(const DisplayState& d, ChangedSpans& rows, bool& whole) const {
   const PictureSize size = pictureSize(d);
   whole = !valid_ || d.mode != mode_ || d.palette != palette_;
-  rows.assign(static_cast<size_t>(size.height),
-              whole ? PictureScaler::Span{0, size.width} : PictureScaler::Span{});
-  if (whole) return true;
+  if (whole) {
+    rows.whole(size.height, size.width);
+    return true;
+  }
+  rows.clear(size.height);
   bool any = false;
   if (d.mode == 0) {
     for (size_t r = 0; r < kTextModeRows; ++r) {
@@ -71,44 +116,41 @@ bool ShownScreen::changes(const DisplayState& d, std::vector<PictureScaler::Span
                       sizeof(TextCell) * kRowCells) == 0) {
         continue;
       }
-      std::fill_n(rows.begin() + static_cast<std::ptrdiff_t>(r) * kGlyphRows, kGlyphRows,
-                  PictureScaler::Span{0, size.width});
+      for (int y = 0; y < kGlyphRows; ++y)
+        rows.setWhole(static_cast<int>(r) * kGlyphRows + y, size.width);
       any = true;
     }
     return any;
   }
   const auto width = static_cast<size_t>(d.width);
-  for (size_t y = 0; y < rows.size(); ++y) {
-    const uint8_t* now = d.frameBuffer.data() + y * width;
-    const uint8_t* shown = pixels_.data() + y * width;
-    const size_t first = firstDifference(now, shown, width);
-    if (first == width) continue;
-    rows[y] = {static_cast<int>(first), static_cast<int>(endOfDifference(now, shown, width))};
-    any = true;
+  for (int y = 0; y < size.height; ++y) {
+    const uint8_t* now = d.frameBuffer.data() + static_cast<size_t>(y) * width;
+    const uint8_t* shown = pixels_.data() + static_cast<size_t>(y) * width;
+    any = rowDifferences(now, shown, d.width, rows, y) || any;
   }
   return any;
 }
 
-void ShownScreen::take(const DisplayState& d, const std::vector<PictureScaler::Span>& rows,
-                       bool whole) {
+void ShownScreen::take(const DisplayState& d, const ChangedSpans& rows, bool whole) {
   if (whole) {
     take(d);
     return;
   }
   if (d.mode == 0) {
     for (size_t r = 0; r < kTextModeRows; ++r) {
-      if (rows[r * kGlyphRows].empty()) continue;
+      if (!rows.changed(static_cast<int>(r) * kGlyphRows)) continue;
       std::copy_n(d.textGrid.begin() + static_cast<std::ptrdiff_t>(r * kRowCells), kRowCells,
                   text_.begin() + static_cast<std::ptrdiff_t>(r * kRowCells));
     }
     return;
   }
   const auto width = static_cast<size_t>(d.width);
-  for (size_t y = 0; y < rows.size(); ++y) {
-    if (rows[y].empty()) continue;
-    const size_t from = y * width + static_cast<size_t>(rows[y].first);
-    std::memcpy(pixels_.data() + from, d.frameBuffer.data() + from,
-                static_cast<size_t>(rows[y].end - rows[y].first));
+  for (int y = 0; y < rows.rows(); ++y) {
+    for (const Span s : rows.row(y)) {
+      const size_t from = static_cast<size_t>(y) * width + static_cast<size_t>(s.first);
+      std::memcpy(pixels_.data() + from, d.frameBuffer.data() + from,
+                  static_cast<size_t>(s.width()));
+    }
   }
 }
 

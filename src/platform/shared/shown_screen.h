@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "display/display_state.h"
-#include "platform/shared/picture_scaler.h"
+#include "platform/shared/changed_spans.h"
 
 namespace vs {
 
@@ -20,14 +20,20 @@ class ShownScreen {
   void take(const DisplayState& d);
   void invalidate() { valid_ = false; }
 
+  // Runs of differing pixels in a row with fewer than this many equal ones
+  // between them are reported as one: across a short gap, drawing the
+  // pixels in it costs less than starting another run (in play, gaps of 16
+  // to 32 present alike; 8 is slower).
+  static constexpr int kJoinedGap = 24;
+
   // Where `d` differs from the copy: for each row of its picture
-  // (pictureSize(d).height of them) the columns that differ, an empty span
-  // where none does. `whole` when all of it counts as changed (no copy yet,
-  // another mode or palette), every span then the whole row. Whether
-  // anything differs.
-  bool changes(const DisplayState& d, std::vector<PictureScaler::Span>& rows, bool& whole) const;
+  // (pictureSize(d).height of them) the runs of columns that differ, joined
+  // across gaps under kJoinedGap (in the text mode, whole rows). `whole`
+  // when all of it counts as changed (no copy yet, another mode or
+  // palette), every row then one run across it. Whether anything differs.
+  bool changes(const DisplayState& d, ChangedSpans& rows, bool& whole) const;
   // Takes into the copy what changes() found in the same screen.
-  void take(const DisplayState& d, const std::vector<PictureScaler::Span>& rows, bool whole);
+  void take(const DisplayState& d, const ChangedSpans& rows, bool whole);
 
  private:
   bool valid_ = false;
