@@ -225,7 +225,7 @@ TEST(PictureScaler, RedrawOfChangedRunsMatchesWholeRedraw) {
       }
     }
     for (auto [w, h] : {std::pair{1280, 960}, std::pair{1000, 750}, std::pair{1366, 768},
-                        std::pair{1920, 1200}, std::pair{700, 525}}) {
+                        std::pair{1920, 1200}, std::pair{1920, 1440}, std::pair{700, 525}}) {
       const std::string what =
           std::string(c.what) + " at " + std::to_string(w) + "x" + std::to_string(h);
       const std::vector<PictureScaler::Band> bands =

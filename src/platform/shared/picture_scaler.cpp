@@ -51,9 +51,11 @@ void PictureScaler::configure(int canvasWidth, int canvasHeight, PictureSize sou
   const int ky = layout_.stageHeight / std::max(source.height, 1);
   columnTaps_ = taps(layout_.width, layout_.stageWidth, kx, source.width);
   rowTaps_ = taps(layout_.height, layout_.stageHeight, ky, source.height);
-  scaledRows_.assign(static_cast<size_t>(source.height) * layout_.width, 0);
   const bool exactColumns = layout_.stageWidth == 0 || layout_.stageWidth == layout_.width;
   wholeFactor_ = exactColumns ? layout_.width / std::max(source.width, 1) : 0;
+  direct_ = wholeFactor_ > 0 && std::all_of(rowTaps_.begin(), rowTaps_.end(),
+                                            [](const Tap& t) { return t.weight == 0; });
+  scaledRows_.assign(direct_ ? 0 : static_cast<size_t>(source.height) * layout_.width, 0);
 }
 
 Span PictureScaler::targetColumns(Span s) const {
@@ -132,10 +134,12 @@ void PictureScaler::draw(const uint32_t* picture, const ChangedSpans& changes, b
     targetSpans_.clear(source_.height);
     for (int y = 0; y < source_.height; ++y) findTargetSpans(changes, y);
   }
-  for (int y = 0; y < source_.height; ++y) {
-    const uint32_t* pictureRow = picture + static_cast<size_t>(y) * source_.width;
-    uint32_t* scaled = scaledRows_.data() + static_cast<size_t>(y) * width;
-    for (const Span columns : targetSpans_.row(y)) scaleRow(pictureRow, columns, scaled);
+  if (!direct_) {
+    for (int y = 0; y < source_.height; ++y) {
+      const uint32_t* pictureRow = picture + static_cast<size_t>(y) * source_.width;
+      uint32_t* scaled = scaledRows_.data() + static_cast<size_t>(y) * width;
+      for (const Span columns : targetSpans_.row(y)) scaleRow(pictureRow, columns, scaled);
+    }
   }
   if (everything) {
     for (int y = 0; y < canvasHeight_; ++y) {
@@ -160,14 +164,34 @@ void PictureScaler::draw(const uint32_t* picture, const ChangedSpans& changes, b
       endBand(y);
       continue;
     }
-    const uint32_t* a = scaledRows_.data() + static_cast<size_t>(t.first) * width;
-    const uint32_t* b = scaledRows_.data() + static_cast<size_t>(t.second) * width;
     uint32_t* out = canvas + static_cast<size_t>(layout_.y + y) * pitch + layout_.x;
-    for (const Span s : columns) {
-      if (t.weight == 0) {
-        std::memcpy(out + s.first, a + s.first, sizeof(uint32_t) * static_cast<size_t>(s.width()));
-      } else {
-        for (int x = s.first; x < s.end; ++x) out[x] = blend(a[x], b[x], t.weight);
+    if (direct_) {
+      // Each picture row scaled straight into the first target row showing
+      // it, and copied from there into the others (which read the same
+      // rows, so have the same columns to draw).
+      const Tap* before = y > 0 ? &rowTaps_[static_cast<size_t>(y - 1)] : nullptr;
+      const bool again =
+          before != nullptr && before->first == t.first && before->second == t.second;
+      const uint32_t* above = out - pitch;
+      const uint32_t* pictureRow = picture + static_cast<size_t>(t.first) * source_.width;
+      for (const Span s : columns) {
+        if (again) {
+          std::memcpy(out + s.first, above + s.first,
+                      sizeof(uint32_t) * static_cast<size_t>(s.width()));
+        } else {
+          scaleRow(pictureRow, s, out);
+        }
+      }
+    } else {
+      const uint32_t* a = scaledRows_.data() + static_cast<size_t>(t.first) * width;
+      const uint32_t* b = scaledRows_.data() + static_cast<size_t>(t.second) * width;
+      for (const Span s : columns) {
+        if (t.weight == 0) {
+          std::memcpy(out + s.first, a + s.first,
+                      sizeof(uint32_t) * static_cast<size_t>(s.width()));
+        } else {
+          for (int x = s.first; x < s.end; ++x) out[x] = blend(a[x], b[x], t.weight);
+        }
       }
     }
     if (band.firstRow < 0) band.firstRow = y;

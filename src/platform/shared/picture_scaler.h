@@ -56,7 +56,8 @@ class PictureScaler {
   PictureSize source_{};
   PictureLayout layout_{};
   std::vector<Tap> columnTaps_, rowTaps_;
-  int wholeFactor_ = 0;               // columns a picture pixel fills, when nearest-neighbour only
+  int wholeFactor_ = 0;  // columns a picture pixel fills, when nearest-neighbour only
+  bool direct_ = false;  // whole factors both ways: drawn from the picture, never from scaledRows_
   std::vector<uint32_t> scaledRows_;  // each picture row scaled to the target width
   ChangedSpans targetSpans_;          // the target columns of each picture row's changes
   std::vector<Span> rowUnion_;
