@@ -91,14 +91,21 @@ void presentInTurn(benchmark::State& state, const std::vector<DisplayState>& scr
   state.counters["pixels"] = pixels / presents;
 }
 
+// The screen of the scene as it is, then after each of `frames` frames.
+std::vector<DisplayState> screensOfFrames(PlayScene& scene, int frames) {
+  std::vector<DisplayState> screens{scene.ctx.display};
+  for (int i = 0; i < frames; ++i) {
+    runFrame(scene.ctx, scene.shipPrevX, scene.shipPrevY);
+    screens.push_back(scene.ctx.display);
+  }
+  return screens;
+}
+
 // The busiest frame: the screen before it and the one after, in turn.
 void windowPresent(benchmark::State& state) {
   PlayScene scene;
   scene.setBusiestFrame();
-  std::vector<DisplayState> screens{scene.ctx.display};
-  runFrame(scene.ctx, scene.shipPrevX, scene.shipPrevY);
-  screens.push_back(scene.ctx.display);
-  presentInTurn(state, screens);
+  presentInTurn(state, screensOfFrames(scene, 1));
 }
 BENCHMARK(windowPresent)
     ->Name("present/window, busiest frame")
@@ -109,12 +116,7 @@ BENCHMARK(windowPresent)
 // the rocks drifting, turning and wrapping round.
 void windowPresentPlay(benchmark::State& state) {
   PlayScene scene;
-  std::vector<DisplayState> screens{scene.ctx.display};
-  for (int i = 0; i < 100; ++i) {
-    runFrame(scene.ctx, scene.shipPrevX, scene.shipPrevY);
-    screens.push_back(scene.ctx.display);
-  }
-  presentInTurn(state, screens);
+  presentInTurn(state, screensOfFrames(scene, 100));
 }
 BENCHMARK(windowPresentPlay)
     ->Name("present/window, play")

@@ -76,7 +76,7 @@ class RowRuns {
 };
 
 // Notes the runs where `now` and `shown` (a row of n bytes) differ, eight
-// bytes at a time and past 32 equal ones at once. Whether any do.
+// bytes at a time and past 64 equal ones at once. Whether any do.
 bool rowDifferences(const uint8_t* now, const uint8_t* shown, int n, ChangedSpans& out, int row) {
   RowRuns runs(out, row);
   int i = 0;
