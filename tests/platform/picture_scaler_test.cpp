@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -109,6 +110,65 @@ TEST(PictureScaler, SharpScalingBlendsOnlyAtEdges) {
     EXPECT_GT(exact, l.width * l.height / 2) << c.width;
     EXPECT_GT(mixed, 0) << c.width;  // the linear part does smooth
     EXPECT_EQ(d.canvas[0], l.x > 0 || l.y > 0 ? 0xFF000000u : d.canvas[0]);
+  }
+}
+
+// Every pixel as the two steps would give it, worked out in floating point:
+// the picture enlarged by whole factors (nearest neighbour) into the stage,
+// and the stage sampled linearly at each target pixel's centre. Whole
+// factors across with a blended height (320x200 at 1280x960) is the case
+// the scaler takes straight from the picture.
+TEST(PictureScaler, EveryPixelIsTheLinearSampleOfTheEnlargedStage) {
+  struct Case {
+    int width, height;
+    PictureSize src;
+  } cases[] = {{1280, 960, {320, 200}}, {1000, 750, {320, 200}},  {1280, 960, {640, 480}},
+               {1000, 750, {640, 480}}, {1920, 1080, {640, 480}}, {960, 720, {320, 200}}};
+  std::mt19937 random(11);
+  for (const Case& c : cases) {
+    std::vector<uint32_t> picture(static_cast<size_t>(c.src.width) * c.src.height);
+    for (uint32_t& p : picture) p = 0xFF000000u | (random() & 0x00FFFFFFu);
+    PictureScaler s;
+    s.configure(c.width, c.height, c.src);
+    const PictureLayout& l = s.layout();
+    const Drawn d = drawWhole(s, picture, c.width, c.height);
+    const int stageWidth = l.stageWidth > 0 ? l.stageWidth : l.width;
+    const int stageHeight = l.stageHeight > 0 ? l.stageHeight : l.height;
+    const int kx = stageWidth / c.src.width, ky = stageHeight / c.src.height;
+    // Where target pixel i samples a stage of `stage` pixels: the two stage
+    // pixels either side and the share of the second.
+    struct Sample {
+      int first, second;
+      double share;
+    };
+    const auto sample = [](int i, int target, int stage) {
+      const double u =
+          std::clamp((i + 0.5) * stage / target - 0.5, 0.0, static_cast<double>(stage - 1));
+      const int first = static_cast<int>(u);
+      return Sample{first, std::min(first + 1, stage - 1), u - first};
+    };
+    int worst = 0;
+    for (int y = 0; y < l.height; ++y) {
+      const Sample v = sample(y, l.height, stageHeight);
+      for (int x = 0; x < l.width; ++x) {
+        const Sample u = sample(x, l.width, stageWidth);
+        const auto stage = [&](int sx, int sy) {
+          return picture[static_cast<size_t>(sy / ky) * c.src.width + sx / kx];
+        };
+        const uint32_t got = d.canvas[static_cast<size_t>(l.y + y) * c.width + l.x + x];
+        for (int shift : {0, 8, 16}) {
+          const double top = (1 - u.share) * channel(stage(u.first, v.first), shift) +
+                             u.share * channel(stage(u.second, v.first), shift);
+          const double bottom = (1 - u.share) * channel(stage(u.first, v.second), shift) +
+                                u.share * channel(stage(u.second, v.second), shift);
+          const double want = (1 - v.share) * top + v.share * bottom;
+          worst = std::max(worst, static_cast<int>(std::lround(
+                                      std::abs(want - static_cast<double>(channel(got, shift))))));
+        }
+        ASSERT_LE(worst, 2) << c.width << "x" << c.height << " of " << c.src.width << "x"
+                            << c.src.height << ": " << x << "," << y;
+      }
+    }
   }
 }
 

@@ -53,14 +53,13 @@ void PictureScaler::configure(int canvasWidth, int canvasHeight, PictureSize sou
   rowTaps_ = taps(layout_.height, layout_.stageHeight, ky, source.height);
   const bool exactColumns = layout_.stageWidth == 0 || layout_.stageWidth == layout_.width;
   wholeFactor_ = exactColumns ? layout_.width / std::max(source.width, 1) : 0;
-  direct_ = wholeFactor_ > 0 && std::all_of(rowTaps_.begin(), rowTaps_.end(),
-                                            [](const Tap& t) { return t.weight == 0; });
-  scaledRows_.assign(direct_ ? 0 : static_cast<size_t>(source.height) * layout_.width, 0);
+  // With whole factors across, each target row blends (or copies) the one or
+  // two picture rows it reads straight from the picture.
+  scaledRows_.assign(wholeFactor_ > 0 ? 0 : static_cast<size_t>(source.height) * layout_.width, 0);
 }
 
 Span PictureScaler::targetColumns(Span s) const {
   if (s.empty()) return s;
-  if (wholeFactor_ > 0) return {s.first * wholeFactor_, s.end * wholeFactor_};
   // The taps run in order: find the first and last column touching the span.
   const auto touches = [&](const Tap& t) { return t.second >= s.first && t.first < s.end; };
   int first = static_cast<int>(static_cast<int64_t>(s.first) * layout_.width / source_.width) - 2;
@@ -87,6 +86,15 @@ void PictureScaler::scaleRow(const uint32_t* pictureRow, Span columns, uint32_t*
   }
 }
 
+void PictureScaler::blendRows(const uint32_t* first, const uint32_t* second, int weight,
+                              Span pixels, uint32_t* out) const {
+  // Each blend is made once and fills the target columns of its pixel.
+  const int k = wholeFactor_;
+  uint32_t* at = out + static_cast<ptrdiff_t>(pixels.first) * k;
+  for (int p = pixels.first; p < pixels.end; ++p, at += k)
+    std::fill_n(at, k, blend(first[p], second[p], weight));
+}
+
 void PictureScaler::findTargetSpans(const ChangedSpans& changes, int y) {
   // The picture's runs are apart, but between whole factors neighbouring
   // ones can reach the same target column: those are joined.
@@ -104,10 +112,10 @@ void PictureScaler::findTargetSpans(const ChangedSpans& changes, int y) {
   if (!pending.empty()) targetSpans_.add(y, pending);
 }
 
-std::span<const Span> PictureScaler::columnsOfRow(const Tap& t) {
-  const std::span<const Span> a = targetSpans_.row(t.first);
+std::span<const Span> PictureScaler::columnsOfRow(const ChangedSpans& spans, const Tap& t) {
+  const std::span<const Span> a = spans.row(t.first);
   if (t.second == t.first) return a;
-  const std::span<const Span> b = targetSpans_.row(t.second);
+  const std::span<const Span> b = spans.row(t.second);
   if (b.empty()) return a;
   if (a.empty()) return b;
   // Both sorted: merged, overlapping and touching runs joined.
@@ -128,13 +136,19 @@ void PictureScaler::draw(const uint32_t* picture, const ChangedSpans& changes, b
                          uint32_t* canvas, int pitch, std::vector<Band>& drawn) {
   const int width = layout_.width;
   if (width <= 0 || layout_.height <= 0) return;
+  // With whole factors across, the runs to draw are the picture's own (in
+  // picture columns); between them, their target columns.
+  const int k = wholeFactor_;
+  const ChangedSpans* spans = &targetSpans_;
   if (everything) {
-    targetSpans_.whole(source_.height, width);
+    targetSpans_.whole(source_.height, k > 0 ? source_.width : width);
+  } else if (k > 0) {
+    spans = &changes;
   } else {
     targetSpans_.clear(source_.height);
     for (int y = 0; y < source_.height; ++y) findTargetSpans(changes, y);
   }
-  if (!direct_) {
+  if (k == 0) {
     for (int y = 0; y < source_.height; ++y) {
       const uint32_t* pictureRow = picture + static_cast<size_t>(y) * source_.width;
       uint32_t* scaled = scaledRows_.data() + static_cast<size_t>(y) * width;
@@ -159,27 +173,32 @@ void PictureScaler::draw(const uint32_t* picture, const ChangedSpans& changes, b
   };
   for (int y = 0; y < layout_.height; ++y) {
     const Tap& t = rowTaps_[static_cast<size_t>(y)];
-    const std::span<const Span> columns = columnsOfRow(t);
+    const std::span<const Span> columns = columnsOfRow(*spans, t);
     if (columns.empty()) {
       endBand(y);
       continue;
     }
     uint32_t* out = canvas + static_cast<size_t>(layout_.y + y) * pitch + layout_.x;
-    if (direct_) {
-      // Each picture row scaled straight into the first target row showing
-      // it, and copied from there into the others (which read the same
-      // rows, so have the same columns to draw).
+    const int scale = std::max(k, 1);
+    if (k > 0) {
+      // Each picture row (or blend of two) drawn straight into the first
+      // target row showing it, and copied from there into the others (which
+      // read the same rows, so have the same columns to draw).
       const Tap* before = y > 0 ? &rowTaps_[static_cast<size_t>(y - 1)] : nullptr;
-      const bool again =
-          before != nullptr && before->first == t.first && before->second == t.second;
+      const bool again = before != nullptr && before->first == t.first &&
+                         before->second == t.second && before->weight == t.weight;
       const uint32_t* above = out - pitch;
-      const uint32_t* pictureRow = picture + static_cast<size_t>(t.first) * source_.width;
+      const uint32_t* first = picture + static_cast<size_t>(t.first) * source_.width;
+      const uint32_t* second = picture + static_cast<size_t>(t.second) * source_.width;
       for (const Span s : columns) {
+        const Span target{s.first * k, s.end * k};
         if (again) {
-          std::memcpy(out + s.first, above + s.first,
-                      sizeof(uint32_t) * static_cast<size_t>(s.width()));
+          std::memcpy(out + target.first, above + target.first,
+                      sizeof(uint32_t) * static_cast<size_t>(target.width()));
+        } else if (t.weight == 0) {
+          scaleRow(first, target, out);
         } else {
-          scaleRow(pictureRow, s, out);
+          blendRows(first, second, t.weight, s, out);
         }
       }
     } else {
@@ -195,8 +214,8 @@ void PictureScaler::draw(const uint32_t* picture, const ChangedSpans& changes, b
       }
     }
     if (band.firstRow < 0) band.firstRow = y;
-    band.firstColumn = std::min(band.firstColumn, columns.front().first);
-    band.endColumn = std::max(band.endColumn, columns.back().end);
+    band.firstColumn = std::min(band.firstColumn, columns.front().first * scale);
+    band.endColumn = std::max(band.endColumn, columns.back().end * scale);
   }
   endBand(layout_.height);
 }

@@ -43,23 +43,31 @@ class PictureScaler {
     int weight;         // of `second`, in 1/256
   };
   static std::vector<Tap> taps(int target, int stage, int factor, int source);
-  // The target columns that picture columns [first, end) reach.
+  // Between whole factors across: the target columns that picture columns
+  // [first, end) reach.
   Span targetColumns(Span s) const;
   void scaleRow(const uint32_t* pictureRow, Span columns, uint32_t* out) const;
+  // With whole factors across: the pixels `pixels` of picture rows `first`
+  // and `second` blended by `weight` into the target columns they fill.
+  void blendRows(const uint32_t* first, const uint32_t* second, int weight, Span pixels,
+                 uint32_t* out) const;
   // The target columns the changes of picture row y reach, into targetSpans_.
   void findTargetSpans(const ChangedSpans& changes, int y);
-  // The target columns a target row with tap `t` has to draw, into
-  // rowUnion_: the union of those of the one or two picture rows it reads.
-  std::span<const Span> columnsOfRow(const Tap& t);
+  // The columns a target row with tap `t` has to draw: the union of the runs
+  // of `spans` in the one or two picture rows it reads (joined in rowUnion_).
+  std::span<const Span> columnsOfRow(const ChangedSpans& spans, const Tap& t);
 
   int canvasWidth_ = 0, canvasHeight_ = 0;
   PictureSize source_{};
   PictureLayout layout_{};
   std::vector<Tap> columnTaps_, rowTaps_;
   int wholeFactor_ = 0;  // columns a picture pixel fills, when nearest-neighbour only
-  bool direct_ = false;  // whole factors both ways: drawn from the picture, never from scaledRows_
-  std::vector<uint32_t> scaledRows_;  // each picture row scaled to the target width
-  ChangedSpans targetSpans_;          // the target columns of each picture row's changes
+  // Each picture row scaled to the target width, kept only between whole
+  // factors across (otherwise target rows are drawn from the picture).
+  std::vector<uint32_t> scaledRows_;
+  // Between whole factors across, the target columns of each picture row's
+  // changes; otherwise only the whole rows of a whole redraw.
+  ChangedSpans targetSpans_;
   std::vector<Span> rowUnion_;
 };
 
