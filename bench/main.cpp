@@ -175,6 +175,7 @@ void printSummary(const std::map<std::string, Result>& results) {
   s.time("present/window, busiest frame", "busiest frame into 1280x960", 0.2e-3);
   s.time("present/window, play", "a frame of play into 1280x960", 0.1e-3);
   s.time("window/first frame after launch", "first frame after launch (median)", 30e-3);
+  s.time("window/first frame after launch, as a player", "the same, as a player's account", 30e-3);
 
   std::printf("\nHeadless runner, a whole scripted game\n");
   s.rate("runner/whole game", "no options", 20000);

@@ -11,8 +11,10 @@
 
 #include "display/errors.h"
 #include "display/keyboard.h"
+#include "platform/sdl/compose_cache.h"
 #include "platform/sdl/key_translation.h"
 #include "platform/sdl/quiet_standard_error.h"
+#include "platform/sdl/session_bus.h"
 #include "platform/shared/key_text.h"
 #include "platform/shared/screenshot.h"
 
@@ -82,6 +84,8 @@ bool showsNothing(std::string_view driver) {
 }
 
 bool startVideo(std::string& failure) {
+  offerComposeCache();
+  skipHopelessBusSearch();
   QuietStandardError quiet;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     failure = std::string("cannot open a window: ") + SDL_GetError();
