@@ -122,8 +122,9 @@ TEST(PictureScaler, EveryPixelIsTheLinearSampleOfTheEnlargedStage) {
   struct Case {
     int width, height;
     PictureSize src;
-  } cases[] = {{1280, 960, {320, 200}}, {1000, 750, {320, 200}},  {1280, 960, {640, 480}},
-               {1000, 750, {640, 480}}, {1920, 1080, {640, 480}}, {960, 720, {320, 200}}};
+  } cases[] = {{1280, 960, {320, 200}},  {1000, 750, {320, 200}},  {1280, 960, {640, 480}},
+               {1000, 750, {640, 480}},  {1920, 1080, {640, 480}}, {960, 720, {320, 200}},
+               {1280, 1024, {640, 480}}, {1300, 961, {320, 200}}};
   std::mt19937 random(11);
   for (const Case& c : cases) {
     std::vector<uint32_t> picture(static_cast<size_t>(c.src.width) * c.src.height);
@@ -167,6 +168,14 @@ TEST(PictureScaler, EveryPixelIsTheLinearSampleOfTheEnlargedStage) {
         }
         ASSERT_LE(worst, 2) << c.width << "x" << c.height << " of " << c.src.width << "x"
                             << c.src.height << ": " << x << "," << y;
+      }
+    }
+    // Around the picture, black.
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        if (y >= l.y && y < l.y + l.height && x >= l.x && x < l.x + l.width) continue;
+        ASSERT_EQ(d.canvas[static_cast<size_t>(y) * c.width + x], 0xFF000000u)
+            << c.width << "x" << c.height << ": " << x << "," << y;
       }
     }
   }

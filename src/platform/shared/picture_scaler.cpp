@@ -156,9 +156,17 @@ void PictureScaler::draw(const uint32_t* picture, const ChangedSpans& changes, b
     }
   }
   if (everything) {
+    // Black where the picture does not go: the rows above and below it, and
+    // either side of it (the picture's own rectangle is drawn whole below).
+    const uint32_t black = 0xFF000000u;
     for (int y = 0; y < canvasHeight_; ++y) {
       uint32_t* row = canvas + static_cast<size_t>(y) * pitch;
-      std::fill(row, row + canvasWidth_, 0xFF000000u);
+      if (y < layout_.y || y >= layout_.y + layout_.height) {
+        std::fill(row, row + canvasWidth_, black);
+      } else {
+        std::fill(row, row + layout_.x, black);
+        std::fill(row + layout_.x + width, row + canvasWidth_, black);
+      }
     }
     drawn.push_back({0, canvasHeight_, 0, canvasWidth_});
   }
