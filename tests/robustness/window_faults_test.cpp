@@ -156,7 +156,8 @@ TEST_F(WindowFaults, NoDisplayEndsWithOneLineNamingTheCause) {
 // Forced to draw with the graphics card (by the environment or by the
 // settings file) where the address space is too short for its driver, which
 // then has the X server refuse its context, aborts on a corrupted heap, or
-// crashes making its context, depending on how short: one line naming the
+// crashes making its context, depending on how short (or, now and then,
+// waits for ever for a thread it could not start): one line naming the
 // cause, status 1, every time.
 TEST_F(WindowFaults, GpuForcedWithoutTheMemoryForItIsOneLineAndStatusOne) {
 #if defined(__SANITIZE_ADDRESS__)

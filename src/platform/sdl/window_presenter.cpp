@@ -91,17 +91,28 @@ bool onADisplay(const WindowPlace& place) {
 
 // While one lives, a crash (of the graphics driver making its context: it
 // does so when the address space runs short) ends the game with one line on
-// standard error (the file `stderrFile`) and status 1 instead.
+// standard error (the file `stderrFile`) and status 1 instead; so does the
+// driver not answering within kDriverAnswers (short of address space for
+// its threads, it can wait for ever for one that never started).
 class DriverCrashesEndTheGame {
  public:
+  static constexpr unsigned kDriverAnswers = 10;  // seconds
+
   explicit DriverCrashesEndTheGame(int stderrFile) {
     lineFile = stderrFile >= 0 ? stderrFile : STDERR_FILENO;
     struct sigaction ours {};
     ours.sa_handler = &onCrash;
     sigemptyset(&ours.sa_mask);
     for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &ours, &before_[i]);
+    struct sigaction late {};
+    late.sa_handler = &onNoAnswer;
+    sigemptyset(&late.sa_mask);
+    sigaction(SIGALRM, &late, &beforeAlarm_);
+    alarm(kDriverAnswers);
   }
   ~DriverCrashesEndTheGame() {
+    alarm(0);
+    sigaction(SIGALRM, &beforeAlarm_, nullptr);
     for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &before_[i], nullptr);
   }
   DriverCrashesEndTheGame(const DriverCrashesEndTheGame&) = delete;
@@ -119,7 +130,14 @@ class DriverCrashesEndTheGame {
     [[maybe_unused]] const ssize_t written = write(lineFile, kLine, sizeof kLine - 1);
     _exit(1);
   }
+  static void onNoAnswer(int) {
+    static const char kLine[] =
+        "voidskimmer: cannot draw the window with the graphics card: its driver did not answer\n";
+    [[maybe_unused]] const ssize_t written = write(lineFile, kLine, sizeof kLine - 1);
+    _exit(1);
+  }
   struct sigaction before_[kCount];
+  struct sigaction beforeAlarm_ {};
 };
 
 }  // namespace
@@ -166,12 +184,14 @@ std::unique_ptr<WindowPresenter> WindowPresenter::open(std::string& failure, Dra
 }
 
 bool WindowPresenter::openRenderer(bool forced) {
+  // The OpenGL loader prints its own complaints; the cause reaches the
+  // player as one line. An X error (the server refusing the context, as
+  // when memory runs short) fails the renderer rather than the process. The
+  // driver's first picture is guarded too: short of memory, the driver can
+  // make its context and then crash or hang drawing with it.
+  const QuietStandardError quiet;
+  const DriverCrashesEndTheGame guard(quiet.saved());
   {
-    // The OpenGL loader prints its own complaints; the cause reaches the
-    // player as one line. An X error (the server refusing the context, as
-    // when memory runs short) fails the renderer rather than the process.
-    const QuietStandardError quiet;
-    const DriverCrashesEndTheGame guard(quiet.saved());
     X11ErrorTrap errors(window_);
     renderer_ =
         SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
