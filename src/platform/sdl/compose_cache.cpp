@@ -26,6 +26,9 @@ bool useComposeCache(const fs::path& folder) {
 }
 
 void offerComposeCache() {
+  // Only Xlib keeps this cache: without an X display there is none to keep.
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || display[0] == '\0') return;
   ComposeCacheSetting s;
   s.composeCache = std::getenv("XCOMPOSECACHE");
   s.cacheHome = std::getenv("XDG_CACHE_HOME");
