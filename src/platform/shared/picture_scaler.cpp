@@ -72,25 +72,22 @@ Span PictureScaler::targetColumns(Span s) const {
 }
 
 void PictureScaler::scaleRow(const uint32_t* pictureRow, Span columns, uint32_t* out) const {
-  if (wholeFactor_ == 2) {
-    for (int x = columns.first; x < columns.end; x += 2) out[x] = out[x + 1] = pictureRow[x / 2];
-    return;
-  }
-  if (wholeFactor_ > 0) {
-    for (int x = columns.first; x < columns.end; ++x) out[x] = pictureRow[x / wholeFactor_];
-    return;
-  }
   for (int x = columns.first; x < columns.end; ++x) {
     const Tap& t = columnTaps_[static_cast<size_t>(x)];
     out[x] = blend(pictureRow[t.first], pictureRow[t.second], t.weight);
   }
 }
 
-void PictureScaler::blendRows(const uint32_t* first, const uint32_t* second, int weight,
-                              Span pixels, uint32_t* out) const {
-  // Each blend is made once and fills the target columns of its pixel.
+void PictureScaler::drawPixels(const uint32_t* first, const uint32_t* second, int weight,
+                               Span pixels, uint32_t* out) const {
+  // Each pixel (or blend) is made once and fills the target columns of its
+  // pixel; doubling, as at 1280x960, without a blend.
   const int k = wholeFactor_;
   uint32_t* at = out + static_cast<ptrdiff_t>(pixels.first) * k;
+  if (k == 2 && weight == 0) {
+    for (int p = pixels.first; p < pixels.end; ++p, at += 2) at[0] = at[1] = first[p];
+    return;
+  }
   for (int p = pixels.first; p < pixels.end; ++p, at += k)
     std::fill_n(at, k, blend(first[p], second[p], weight));
 }
@@ -199,14 +196,11 @@ void PictureScaler::draw(const uint32_t* picture, const ChangedSpans& changes, b
       const uint32_t* first = picture + static_cast<size_t>(t.first) * source_.width;
       const uint32_t* second = picture + static_cast<size_t>(t.second) * source_.width;
       for (const Span s : columns) {
-        const Span target{s.first * k, s.end * k};
         if (again) {
-          std::memcpy(out + target.first, above + target.first,
-                      sizeof(uint32_t) * static_cast<size_t>(target.width()));
-        } else if (t.weight == 0) {
-          scaleRow(first, target, out);
+          std::memcpy(out + s.first * k, above + s.first * k,
+                      sizeof(uint32_t) * static_cast<size_t>(s.width() * k));
         } else {
-          blendRows(first, second, t.weight, s, out);
+          drawPixels(first, second, t.weight, s, out);
         }
       }
     } else {

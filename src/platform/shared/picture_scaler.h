@@ -46,11 +46,14 @@ class PictureScaler {
   // Between whole factors across: the target columns that picture columns
   // [first, end) reach.
   Span targetColumns(Span s) const;
+  // Between whole factors across: the target columns `columns` of one
+  // picture row, blended across, into its scaled row.
   void scaleRow(const uint32_t* pictureRow, Span columns, uint32_t* out) const;
   // With whole factors across: the pixels `pixels` of picture rows `first`
-  // and `second` blended by `weight` into the target columns they fill.
-  void blendRows(const uint32_t* first, const uint32_t* second, int weight, Span pixels,
-                 uint32_t* out) const;
+  // and `second` blended by `weight` (0: `first` alone) into the target
+  // columns they fill.
+  void drawPixels(const uint32_t* first, const uint32_t* second, int weight, Span pixels,
+                  uint32_t* out) const;
   // The target columns the changes of picture row y reach, into targetSpans_.
   void findTargetSpans(const ChangedSpans& changes, int y);
   // The columns a target row with tap `t` has to draw: the union of the runs
