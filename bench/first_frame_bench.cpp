@@ -50,9 +50,11 @@ struct Damage {
   }
 };
 
-// A player's account to launch the game as: its name and a home of its own.
+// A player's account to launch the game as: its name, its group and a home
+// of its own.
 struct Player {
   std::string name;
+  gid_t group;
   std::filesystem::path home;
 };
 
@@ -71,9 +73,8 @@ std::optional<double> firstFrame(Display* x, int damageEvent, const Damage& dama
   testing::Child::Env env{{"DISPLAY", server.display()}, {"SDL_AUDIODRIVER", "dummy"}};
   if (player != nullptr) {
     chmod(folder.path().c_str(), 0755);  // the player reads the title picture in it
-    argv.insert(argv.begin(),
-                {"setpriv", "--reuid=" + player->name, "--clear-groups",
-                 "--regid=" + std::to_string(getpwnam(player->name.c_str())->pw_gid)});
+    argv.insert(argv.begin(), {"setpriv", "--reuid=" + player->name, "--clear-groups",
+                               "--regid=" + std::to_string(player->group)});
     env.insert(env.end(), {{"HOME", player->home.string()},
                            {"XDG_DATA_HOME", std::nullopt},
                            {"XDG_CONFIG_HOME", std::nullopt},
@@ -125,7 +126,7 @@ void firstFrameAfterLaunch(benchmark::State& state, bool asPlayer) {
       state.SkipWithError("cannot give the player a home");
       return;
     }
-    player = Player{"nobody", home->path()};
+    player = Player{"nobody", nobody->pw_gid, home->path()};
   }
   const Damage damage;
   const testing::XSession server;
