@@ -808,5 +808,44 @@ TEST(WindowWaits, AKeyTypedDuringALongWaitArrivesAtTheNextTickStart) {
   EXPECT_EQ(m.keys.size(), 1u);
 }
 
+// A frame in which nothing came on the X connection does not ask SDL to look
+// for events; a controller, whose state SDL reads only when it looks, still
+// plays frame by frame: a press of one tick, with nothing else coming, enters
+// its key, each time.
+TEST(WindowWaits, APadPressOfOneTickArrivesWhileNothingElseComes) {
+  if (!XSession::available()) GTEST_SKIP() << "Xvfb, xdotool or import is not installed";
+  XSession server;
+  ASSERT_TRUE(server.ready());
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");  // the window has no focus
+  auto platform = openWindowOn(server);
+  ASSERT_NE(platform, nullptr);
+  Machine m(*platform);
+  // As the game's frame: a look at the events, then a wait to the next tick.
+  const auto frame = [&] {
+    platform->pollEvents();
+    platform->wait(platform->now() + kCyclesPerTick, false);
+  };
+  frame();  // the window shows, which starts the controllers
+  ASSERT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u);
+  const int index = SDL_JoystickAttachVirtual(
+      SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* pad = SDL_JoystickOpen(index);
+  ASSERT_NE(pad, nullptr) << SDL_GetError();
+  for (int i = 0; i < 3; ++i) frame();  // plugged in, then quiet frames
+  std::string entered;
+  for (int press = 0; press < 4; ++press) {
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 1);
+    frame();
+    SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_A, 0);
+    frame();
+    frame();
+    while (!m.keys.empty()) entered += m.keys.pop().text();
+  }
+  EXPECT_EQ(entered, "    ");
+  SDL_JoystickClose(pad);
+  SDL_JoystickDetachVirtual(index);
+}
+
 }  // namespace
 }  // namespace vs

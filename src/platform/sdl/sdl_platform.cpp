@@ -45,6 +45,13 @@ constexpr auto kOneFrame = std::chrono::microseconds(kCyclesPerTick * 1'000'000 
 // and presents) are not looked for again in a wait, unless something came
 // since: on an X server a sleep wakes as an event comes.
 constexpr auto kFreshLook = std::chrono::milliseconds(10);
+// A sleep on the X connection that ended on time, with nothing on it, shows
+// for this long after that no X event is waiting: what comes later wakes the
+// next sleep at once. Without controllers, SDL is then not asked to look,
+// even by the game, unless it last looked this long ago (it learns of a
+// controller plugged in only by looking).
+constexpr auto kQuietShows = std::chrono::milliseconds(5);
+constexpr auto kLongestUnlooked = std::chrono::milliseconds(250);
 // Away from an X server: below this, a wait sleeps to its deadline in short
 // slices, looking at the events between them (event waits keep only whole
 // milliseconds).
@@ -646,7 +653,9 @@ void SdlPlatform::lookAtEvents(Look look) {
   // since, which would be seen only at the next look.
   const auto t = Steady::now();
   const bool stale = t - lastPump_ >= kFreshLook;
-  if (look == Look::always || eventsCame_ || (look == Look::ifStale && stale)) {
+  const bool quiet =
+      pads_.empty() && t - quietAt_ <= kQuietShows && t - lastPump_ < kLongestUnlooked;
+  if (eventsCame_ || (!quiet && (look == Look::always || (look == Look::ifStale && stale)))) {
     SDL_PumpEvents();
     lastPump_ = t;
     eventsCame_ = false;
@@ -791,6 +800,7 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
       // at before the tick it ends begins.
       const bool woken = presenter_->x11().sleepUntilEvent(deadline);
       eventsCame_ = eventsCame_ || woken;
+      if (!woken) quietAt_ = Steady::now();
       if (!watch_.on) sleptUntil = deadline;
       lookFirst = !woken && deadline == exact;
       continue;

@@ -164,7 +164,8 @@ class SdlPlatform : public Platform {
   void startPads();
   // Takes the events that came. SDL is asked to look for new ones always
   // (the game asks), or unless it did a moment ago (ifStale), or only if a
-  // sleep on the X connection was woken by some (comeOnly).
+  // sleep on the X connection was woken by some (comeOnly); but never while
+  // a sleep on the X connection has just shown that none came.
   enum class Look { always, ifStale, comeOnly };
   void lookAtEvents(Look look);
   void arrive(KeyEntry key);
@@ -227,6 +228,8 @@ class SdlPlatform : public Platform {
   std::chrono::steady_clock::time_point lastPoll_{};
   std::chrono::steady_clock::time_point lastPump_{};
   bool eventsCame_ = false;  // a sleep was woken by an event not looked at yet
+  // When the last sleep on the X connection ended with nothing on it.
+  std::chrono::steady_clock::time_point quietAt_{};
   bool padsStarted_ = false;
 
   // The key pressed last, whose text (if it types any) is still to come.
