@@ -38,6 +38,21 @@ uint64_t word(const uint8_t* p) {
   return w;
 }
 
+// Whether the 64 bytes at `a` and `b` differ, compared 16 bytes at a time
+// (the compiler's vector type: one instruction each on any processor with
+// vector registers, and plain words elsewhere).
+using Bytes16 = uint64_t __attribute__((vector_size(16)));
+Bytes16 bytes16(const uint8_t* p) {
+  Bytes16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+bool blockDiffers(const uint8_t* a, const uint8_t* b) {
+  const Bytes16 d = (bytes16(a) ^ bytes16(b)) | (bytes16(a + 16) ^ bytes16(b + 16)) |
+                    (bytes16(a + 32) ^ bytes16(b + 32)) | (bytes16(a + 48) ^ bytes16(b + 48));
+  return (d[0] | d[1]) != 0;
+}
+
 // The bytes [first, end) of a word at `at` from the first to one past the
 // last where `difference` (of two words, not zero) has a bit set.
 Span differingBytes(uint64_t difference, int at) {
@@ -81,9 +96,7 @@ bool rowDifferences(const uint8_t* now, const uint8_t* shown, int n, ChangedSpan
   RowRuns runs(out, row);
   int i = 0;
   for (; i + 64 <= n; i += 64) {
-    uint64_t any = 0;
-    for (int k = 0; k < 64; k += 8) any |= word(now + i + k) ^ word(shown + i + k);
-    if (any == 0) continue;
+    if (!blockDiffers(now + i, shown + i)) continue;
     for (int k = 0; k < 64; k += 8) {
       const uint64_t d = word(now + i + k) ^ word(shown + i + k);
       if (d != 0) runs.note(differingBytes(d, i + k));
