@@ -53,6 +53,17 @@ void PictureScaler::configure(int canvasWidth, int canvasHeight, PictureSize sou
   rowTaps_ = taps(layout_.height, layout_.stageHeight, ky, source.height);
   const bool exactColumns = layout_.stageWidth == 0 || layout_.stageWidth == layout_.width;
   wholeFactor_ = exactColumns ? layout_.width / std::max(source.width, 1) : 0;
+  sameRows_.assign(rowTaps_.size(), 0);
+  for (size_t y = 0; y < rowTaps_.size();) {
+    size_t end = y + 1;
+    const Tap& t = rowTaps_[y];
+    while (end < rowTaps_.size() && rowTaps_[end].first == t.first &&
+           rowTaps_[end].second == t.second && rowTaps_[end].weight == t.weight) {
+      ++end;
+    }
+    sameRows_[y] = static_cast<int>(end - y);
+    y = end;
+  }
   // With whole factors across, each target row blends (or copies) the one or
   // two picture rows it reads straight from the picture.
   scaledRows_.assign(wholeFactor_ > 0 ? 0 : static_cast<size_t>(source.height) * layout_.width, 0);
@@ -79,17 +90,30 @@ void PictureScaler::scaleRow(const uint32_t* pictureRow, Span columns, uint32_t*
 }
 
 void PictureScaler::drawPixels(const uint32_t* first, const uint32_t* second, int weight,
-                               Span pixels, uint32_t* out) const {
+                               Span pixels, uint32_t* out, int rows, int pitch) const {
   // Each pixel (or blend) is made once and fills the target columns of its
-  // pixel; doubling, as at 1280x960, without a blend.
+  // pixel in the first row; the others are copies of it. Doubling, as at
+  // 1280x960, without a blend, writes both rows at once.
   const int k = wholeFactor_;
-  uint32_t* at = out + static_cast<ptrdiff_t>(pixels.first) * k;
+  uint32_t* const start = out + static_cast<ptrdiff_t>(pixels.first) * k;
+  uint32_t* at = start;
   if (k == 2 && weight == 0) {
+    if (rows == 2) {
+      for (int p = pixels.first; p < pixels.end; ++p, at += 2) {
+        const uint32_t c = first[p];
+        at[0] = at[1] = at[pitch] = at[pitch + 1] = c;
+      }
+      return;
+    }
     for (int p = pixels.first; p < pixels.end; ++p, at += 2) at[0] = at[1] = first[p];
-    return;
+  } else {
+    for (int p = pixels.first; p < pixels.end; ++p, at += k)
+      std::fill_n(at, k, blend(first[p], second[p], weight));
   }
-  for (int p = pixels.first; p < pixels.end; ++p, at += k)
-    std::fill_n(at, k, blend(first[p], second[p], weight));
+  for (int r = 1; r < rows; ++r) {
+    std::memcpy(start + static_cast<ptrdiff_t>(r) * pitch, start,
+                sizeof(uint32_t) * static_cast<size_t>(pixels.width() * k));
+  }
 }
 
 void PictureScaler::findTargetSpans(const ChangedSpans& changes, int y) {
@@ -176,6 +200,19 @@ void PictureScaler::draw(const uint32_t* picture, const ChangedSpans& changes, b
     }
     band = {-1, -1, width, 0};
   };
+  if (k > 0 && !everything) {
+    // The window's memory a present draws into is seldom still in the cache:
+    // asked for all at once, its lines come in together, not one by one.
+    for (int y = 0; y < layout_.height; ++y) {
+      const Tap& t = rowTaps_[static_cast<size_t>(y)];
+      if (sameRows_[static_cast<size_t>(y)] == 0 || t.first != t.second) continue;
+      const uint32_t* out = canvas + static_cast<size_t>(layout_.y + y) * pitch + layout_.x;
+      for (const Span s : spans->row(t.first)) {
+        for (int r = 0; r < sameRows_[static_cast<size_t>(y)]; ++r)
+          __builtin_prefetch(out + static_cast<ptrdiff_t>(r) * pitch + s.first * k, 1);
+      }
+    }
+  }
   for (int y = 0; y < layout_.height; ++y) {
     const Tap& t = rowTaps_[static_cast<size_t>(y)];
     const std::span<const Span> columns = columnsOfRow(*spans, t);
@@ -186,22 +223,14 @@ void PictureScaler::draw(const uint32_t* picture, const ChangedSpans& changes, b
     uint32_t* out = canvas + static_cast<size_t>(layout_.y + y) * pitch + layout_.x;
     const int scale = std::max(k, 1);
     if (k > 0) {
-      // Each picture row (or blend of two) drawn straight into the first
-      // target row showing it, and copied from there into the others (which
-      // read the same rows, so have the same columns to draw).
-      const Tap* before = y > 0 ? &rowTaps_[static_cast<size_t>(y - 1)] : nullptr;
-      const bool again = before != nullptr && before->first == t.first &&
-                         before->second == t.second && before->weight == t.weight;
-      const uint32_t* above = out - pitch;
-      const uint32_t* first = picture + static_cast<size_t>(t.first) * source_.width;
-      const uint32_t* second = picture + static_cast<size_t>(t.second) * source_.width;
-      for (const Span s : columns) {
-        if (again) {
-          std::memcpy(out + s.first * k, above + s.first * k,
-                      sizeof(uint32_t) * static_cast<size_t>(s.width() * k));
-        } else {
-          drawPixels(first, second, t.weight, s, out);
-        }
+      // Each picture row (or blend of two) drawn straight into the target
+      // rows showing it, when the first of them comes (the others read the
+      // same rows, so have the same columns to draw).
+      const int rows = sameRows_[static_cast<size_t>(y)];
+      if (rows > 0) {
+        const uint32_t* first = picture + static_cast<size_t>(t.first) * source_.width;
+        const uint32_t* second = picture + static_cast<size_t>(t.second) * source_.width;
+        for (const Span s : columns) drawPixels(first, second, t.weight, s, out, rows, pitch);
       }
     } else {
       const uint32_t* a = scaledRows_.data() + static_cast<size_t>(t.first) * width;

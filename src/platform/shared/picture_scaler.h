@@ -51,9 +51,9 @@ class PictureScaler {
   void scaleRow(const uint32_t* pictureRow, Span columns, uint32_t* out) const;
   // With whole factors across: the pixels `pixels` of picture rows `first`
   // and `second` blended by `weight` (0: `first` alone) into the target
-  // columns they fill.
+  // columns they fill, in `rows` target rows from `out` on (`pitch` apart).
   void drawPixels(const uint32_t* first, const uint32_t* second, int weight, Span pixels,
-                  uint32_t* out) const;
+                  uint32_t* out, int rows, int pitch) const;
   // The target columns the changes of picture row y reach, into targetSpans_.
   void findTargetSpans(const ChangedSpans& changes, int y);
   // The columns a target row with tap `t` has to draw: the union of the runs
@@ -64,6 +64,9 @@ class PictureScaler {
   PictureSize source_{};
   PictureLayout layout_{};
   std::vector<Tap> columnTaps_, rowTaps_;
+  // For each target row, how many from it on read the same picture rows
+  // alike; 0 for the others of such a run.
+  std::vector<int> sameRows_;
   int wholeFactor_ = 0;  // columns a picture pixel fills, when nearest-neighbour only
   // Each picture row scaled to the target width, kept only between whole
   // factors across (otherwise target rows are drawn from the picture).
