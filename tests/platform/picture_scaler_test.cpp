@@ -355,9 +355,30 @@ TEST(PictureScaler, RandomChangesOfScreensMatchWholeRedraw) {
       std::vector<uint32_t> fresh(after.size());
       renderPicture(d, fresh.data());
       ASSERT_EQ(after, fresh) << "mode " << c.mode << ": the runs miss a change";
-      expectRedrawMatches(c.width, c.height, src, before, after, changes,
-                          "mode " + std::to_string(c.mode) + " at " + std::to_string(c.width) +
-                              "x" + std::to_string(c.height) + ", round " + std::to_string(round));
+      const std::string what = "mode " + std::to_string(c.mode) + " at " + std::to_string(c.width) +
+                               "x" + std::to_string(c.height) + ", round " + std::to_string(round);
+      const std::vector<PictureScaler::Band> bands =
+          expectRedrawMatches(c.width, c.height, src, before, after, changes, what);
+      if (::testing::Test::HasFailure()) return;
+
+      // The frame buffer drawn through the palette's colours, without the
+      // picture, draws what the picture does: the changes and the whole.
+      PictureScaler indexed;
+      indexed.configure(c.width, c.height, src);
+      Drawn drawn = drawWhole(indexed, before, c.width, c.height);
+      drawn.bands.clear();
+      const PictureScaler::IndexedPicture frame{d.frameBuffer.data(), &colours};
+      indexed.draw(frame, changes, false, drawn.canvas.data(), c.width, drawn.bands);
+      PictureScaler fromPicture;
+      fromPicture.configure(c.width, c.height, src);
+      const Drawn expected = drawWhole(fromPicture, after, c.width, c.height);
+      EXPECT_TRUE(drawn.canvas == expected.canvas)
+          << what << ": the changes, from the frame buffer";
+      EXPECT_EQ(drawn.bands.size(), bands.size()) << what;
+      std::vector<uint32_t> all(expected.canvas.size(), 0x12345678u);
+      std::vector<PictureScaler::Band> allBands;
+      indexed.draw(frame, ChangedSpans{}, true, all.data(), c.width, allBands);
+      EXPECT_TRUE(all == expected.canvas) << what << ": the whole, from the frame buffer";
       if (::testing::Test::HasFailure()) return;
       shown.take(d, changes, whole);
       before = after;

@@ -310,12 +310,26 @@ bool WindowPresenter::findChanges(const DisplayState& d) {
 
 void WindowPresenter::renderChanges(const DisplayState& d, PictureSize size) {
   if (!found_) findChanges(d);
-  if (stale_ && !everything_) {
+  // On the processor, the frame buffer is drawn into the window through the
+  // palette's colours at once; the picture is made only where something
+  // else needs it: the renderer, the text screen, the overlay over it.
+  const bool fromPicture = renderer_ != nullptr || d.mode == 0 || overlay_ || overlayShown_;
+  if ((stale_ || (fromPicture && !pictureWhole_)) && !everything_) {
     everything_ = true;
     changes_.whole(size.height, size.width);
   }
+  colours_ = paletteColours(d);
+  drawsFromPicture_ = fromPicture;
+  if (!fromPicture) {
+    pictureWhole_ = false;
+    shown_.take(d, changes_, everything_);
+    stale_ = false;
+    found_ = false;
+    return;
+  }
   picture_.resize(static_cast<size_t>(size.height) * static_cast<size_t>(size.width));
-  const PaletteColours colours = paletteColours(d);
+  const PaletteColours& colours = colours_;
+  pictureWhole_ = true;
   if (everything_) {
     renderPictureRows(d, colours, 0, size.height, picture_.data());
   } else if (d.mode == 0) {
@@ -342,11 +356,12 @@ void WindowPresenter::present(const DisplayState& d) {
   const int rows = watchOverlayRows(size.height);
   const int top = size.height - rows;
   const auto band = static_cast<size_t>(rows) * static_cast<size_t>(size.width);
-  uint32_t* bandStart = picture_.data() + static_cast<size_t>(top) * size.width;
+  uint32_t* bandStart = nullptr;
   if (overlay_ || overlayShown_) {
     for (int y = top; y < size.height; ++y) changes_.setWhole(y, size.width);
   }
   if (overlay_) {
+    bandStart = picture_.data() + static_cast<size_t>(top) * size.width;
     underOverlay_.assign(bandStart, bandStart + band);
     drawWatchOverlay(picture_.data(), size.width, size.height, *overlay_);
     overlayText_ = watchStatusText(*overlay_);
@@ -355,9 +370,9 @@ void WindowPresenter::present(const DisplayState& d) {
   if (renderer_ != nullptr) {
     presentWithRenderer(size);
   } else {
-    presentOnProcessor(size);
+    presentOnProcessor(d, size);
   }
-  if (overlay_) std::copy(underOverlay_.begin(), underOverlay_.end(), bandStart);
+  if (bandStart != nullptr) std::copy(underOverlay_.begin(), underOverlay_.end(), bandStart);
 }
 
 bool WindowPresenter::prepareTextures(PictureSize size, const PictureLayout& layout) {
@@ -427,7 +442,7 @@ void WindowPresenter::presentWithRenderer(PictureSize size) {
   SDL_RenderPresent(renderer_);
 }
 
-void WindowPresenter::presentOnProcessor(PictureSize size) {
+void WindowPresenter::presentOnProcessor(const DisplayState& d, PictureSize size) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
   const bool direct =
@@ -450,8 +465,13 @@ void WindowPresenter::presentOnProcessor(PictureSize size) {
   }
   bands_.clear();
   if (SDL_MUSTLOCK(canvas)) SDL_LockSurface(canvas);
-  scaler_.draw(picture_.data(), changes_, everything, static_cast<uint32_t*>(canvas->pixels),
-               canvas->pitch / 4, bands_);
+  auto* const pixels = static_cast<uint32_t*>(canvas->pixels);
+  if (drawsFromPicture_) {
+    scaler_.draw(picture_.data(), changes_, everything, pixels, canvas->pitch / 4, bands_);
+  } else {
+    scaler_.draw(PictureScaler::IndexedPicture{d.frameBuffer.data(), &colours_}, changes_,
+                 everything, pixels, canvas->pitch / 4, bands_);
+  }
   drawNoticeOnCanvas(scaler_.layout(), static_cast<uint32_t*>(canvas->pixels), canvas->pitch / 4,
                      canvas->w, canvas->h);
   if (SDL_MUSTLOCK(canvas)) SDL_UnlockSurface(canvas);

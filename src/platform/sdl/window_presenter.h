@@ -95,11 +95,12 @@ class WindowPresenter {
   // Draws through SDL's renderer on the graphics card; unless `forced`, only
   // if the renderer does not turn out to rasterise on the processor.
   bool openRenderer(bool forced);
-  // Turns the changed parts of the screen into the picture, through one
-  // table of the palette's colours.
+  // Takes the changed parts of the screen as shown, and turns them into the
+  // picture (through one table of the palette's colours) where this present
+  // draws from it.
   void renderChanges(const DisplayState& d, PictureSize size);
   void presentWithRenderer(PictureSize size);
-  void presentOnProcessor(PictureSize size);
+  void presentOnProcessor(const DisplayState& d, PictureSize size);
   bool prepareTextures(PictureSize size, const PictureLayout& layout);
   const NoticeImage& noticeFor(const PictureLayout& layout);
   void drawNoticeOnCanvas(const PictureLayout& layout, uint32_t* canvas, int pitch, int width,
@@ -113,9 +114,12 @@ class WindowPresenter {
   bool stale_ = true;
   ShownScreen shown_;
   std::vector<uint32_t> picture_;
-  ChangedSpans changes_;    // of each picture row, as findChanges found them
-  bool everything_ = true;  // the next present draws the whole window
-  bool found_ = false;      // changes_ are of the screen as it is
+  bool pictureWhole_ = false;      // the picture is all of what is shown
+  bool drawsFromPicture_ = false;  // this present (else from the frame buffer)
+  PaletteColours colours_{};       // of the palette shown
+  ChangedSpans changes_;           // of each picture row, as findChanges found them
+  bool everything_ = true;         // the next present draws the whole window
+  bool found_ = false;             // changes_ are of the screen as it is
   std::optional<WatchStatus> overlay_;
   bool overlayShown_ = false;           // the window shows the overlay
   std::string overlayText_;             // the text it shows

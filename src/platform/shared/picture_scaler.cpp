@@ -19,6 +19,25 @@ uint32_t blend(uint32_t a, uint32_t b, int weight) {
   return 0xFF000000u | rb | g;
 }
 
+// The picture's rows, of colours or of palette indices looked up in their
+// colours.
+struct ColourRows {
+  const uint32_t* pixels;
+  int width;
+  const uint32_t* row(int y) const { return pixels + static_cast<size_t>(y) * width; }
+};
+struct IndexedRow {
+  const uint8_t* pixels;
+  const uint32_t* colours;
+  uint32_t operator[](int x) const { return colours[pixels[x]]; }
+};
+struct IndexedRows {
+  const uint8_t* pixels;
+  const uint32_t* colours;
+  int width;
+  IndexedRow row(int y) const { return {pixels + static_cast<size_t>(y) * width, colours}; }
+};
+
 }  // namespace
 
 std::vector<PictureScaler::Tap> PictureScaler::taps(int target, int stage, int factor, int source) {
@@ -82,15 +101,17 @@ Span PictureScaler::targetColumns(Span s) const {
   return {first, end};
 }
 
-void PictureScaler::scaleRow(const uint32_t* pictureRow, Span columns, uint32_t* out) const {
+template <class Row>
+void PictureScaler::scaleRow(const Row& pictureRow, Span columns, uint32_t* out) const {
   for (int x = columns.first; x < columns.end; ++x) {
     const Tap& t = columnTaps_[static_cast<size_t>(x)];
     out[x] = blend(pictureRow[t.first], pictureRow[t.second], t.weight);
   }
 }
 
-void PictureScaler::drawPixels(const uint32_t* first, const uint32_t* second, int weight,
-                               Span pixels, uint32_t* out, int rows, int pitch) const {
+template <class Row>
+void PictureScaler::drawPixels(const Row& first, const Row& second, int weight, Span pixels,
+                               uint32_t* out, int rows, int pitch) const {
   // Each pixel (or blend) is made once and fills the target columns of its
   // pixel in the first row; the others are copies of it. Doubling, as at
   // 1280x960, without a blend, writes both rows at once.
@@ -155,6 +176,18 @@ std::span<const Span> PictureScaler::columnsOfRow(const ChangedSpans& spans, con
 
 void PictureScaler::draw(const uint32_t* picture, const ChangedSpans& changes, bool everything,
                          uint32_t* canvas, int pitch, std::vector<Band>& drawn) {
+  drawFrom(ColourRows{picture, source_.width}, changes, everything, canvas, pitch, drawn);
+}
+
+void PictureScaler::draw(IndexedPicture picture, const ChangedSpans& changes, bool everything,
+                         uint32_t* canvas, int pitch, std::vector<Band>& drawn) {
+  drawFrom(IndexedRows{picture.pixels, picture.colours->data(), source_.width}, changes, everything,
+           canvas, pitch, drawn);
+}
+
+template <class Pixels>
+void PictureScaler::drawFrom(const Pixels& picture, const ChangedSpans& changes, bool everything,
+                             uint32_t* canvas, int pitch, std::vector<Band>& drawn) {
   const int width = layout_.width;
   if (width <= 0 || layout_.height <= 0) return;
   // With whole factors across, the runs to draw are the picture's own (in
@@ -171,7 +204,7 @@ void PictureScaler::draw(const uint32_t* picture, const ChangedSpans& changes, b
   }
   if (k == 0) {
     for (int y = 0; y < source_.height; ++y) {
-      const uint32_t* pictureRow = picture + static_cast<size_t>(y) * source_.width;
+      const auto pictureRow = picture.row(y);
       uint32_t* scaled = scaledRows_.data() + static_cast<size_t>(y) * width;
       for (const Span columns : targetSpans_.row(y)) scaleRow(pictureRow, columns, scaled);
     }
@@ -228,8 +261,8 @@ void PictureScaler::draw(const uint32_t* picture, const ChangedSpans& changes, b
       // same rows, so have the same columns to draw).
       const int rows = sameRows_[static_cast<size_t>(y)];
       if (rows > 0) {
-        const uint32_t* first = picture + static_cast<size_t>(t.first) * source_.width;
-        const uint32_t* second = picture + static_cast<size_t>(t.second) * source_.width;
+        const auto first = picture.row(t.first);
+        const auto second = picture.row(t.second);
         for (const Span s : columns) drawPixels(first, second, t.weight, s, out, rows, pitch);
       }
     } else {

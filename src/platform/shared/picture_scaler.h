@@ -5,6 +5,7 @@
 // of the picture's rows that changed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +37,14 @@ class PictureScaler {
   // are added to `drawn`.
   void draw(const uint32_t* picture, const ChangedSpans& changes, bool everything, uint32_t* canvas,
             int pitch, std::vector<Band>& drawn);
+  // A picture of palette indices, a byte a pixel, and the colours of the
+  // indices; drawn exactly as the picture of those colours, without it.
+  struct IndexedPicture {
+    const uint8_t* pixels;
+    const std::array<uint32_t, 256>* colours;
+  };
+  void draw(IndexedPicture picture, const ChangedSpans& changes, bool everything, uint32_t* canvas,
+            int pitch, std::vector<Band>& drawn);
 
  private:
   struct Tap {
@@ -46,14 +55,21 @@ class PictureScaler {
   // Between whole factors across: the target columns that picture columns
   // [first, end) reach.
   Span targetColumns(Span s) const;
+  // `Pixels` gives the picture's rows (row(y)), and a row its pixels' colours
+  // ([x]): see the .cpp.
+  template <class Pixels>
+  void drawFrom(const Pixels& picture, const ChangedSpans& changes, bool everything,
+                uint32_t* canvas, int pitch, std::vector<Band>& drawn);
   // Between whole factors across: the target columns `columns` of one
   // picture row, blended across, into its scaled row.
-  void scaleRow(const uint32_t* pictureRow, Span columns, uint32_t* out) const;
+  template <class Row>
+  void scaleRow(const Row& pictureRow, Span columns, uint32_t* out) const;
   // With whole factors across: the pixels `pixels` of picture rows `first`
   // and `second` blended by `weight` (0: `first` alone) into the target
   // columns they fill, in `rows` target rows from `out` on (`pitch` apart).
-  void drawPixels(const uint32_t* first, const uint32_t* second, int weight, Span pixels,
-                  uint32_t* out, int rows, int pitch) const;
+  template <class Row>
+  void drawPixels(const Row& first, const Row& second, int weight, Span pixels, uint32_t* out,
+                  int rows, int pitch) const;
   // The target columns the changes of picture row y reach, into targetSpans_.
   void findTargetSpans(const ChangedSpans& changes, int y);
   // The columns a target row with tap `t` has to draw: the union of the runs
