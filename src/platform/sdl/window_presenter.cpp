@@ -320,26 +320,20 @@ void WindowPresenter::renderChanges(const DisplayState& d, PictureSize size) {
   }
   colours_ = paletteColours(d);
   drawsFromPicture_ = fromPicture;
-  if (!fromPicture) {
-    pictureWhole_ = false;
-    shown_.take(d, changes_, everything_);
-    stale_ = false;
-    found_ = false;
-    return;
-  }
-  picture_.resize(static_cast<size_t>(size.height) * static_cast<size_t>(size.width));
-  const PaletteColours& colours = colours_;
-  pictureWhole_ = true;
-  if (everything_) {
-    renderPictureRows(d, colours, 0, size.height, picture_.data());
-  } else if (d.mode == 0) {
-    for (int y = 0; y < size.height; ++y) {
-      if (changes_.changed(y)) renderPictureRows(d, colours, y, y + 1, picture_.data());
-    }
-  } else {
-    for (int y = 0; y < size.height; ++y) {
-      for (const Span s : changes_.row(y))
-        renderPictureSpan(d, colours, y, s.first, s.end, picture_.data());
+  pictureWhole_ = fromPicture;
+  if (fromPicture) {
+    picture_.resize(static_cast<size_t>(size.height) * static_cast<size_t>(size.width));
+    if (everything_) {
+      renderPictureRows(d, colours_, 0, size.height, picture_.data());
+    } else if (d.mode == 0) {
+      for (int y = 0; y < size.height; ++y) {
+        if (changes_.changed(y)) renderPictureRows(d, colours_, y, y + 1, picture_.data());
+      }
+    } else {
+      for (int y = 0; y < size.height; ++y) {
+        for (const Span s : changes_.row(y))
+          renderPictureSpan(d, colours_, y, s.first, s.end, picture_.data());
+      }
     }
   }
   shown_.take(d, changes_, everything_);

@@ -246,9 +246,12 @@ void PictureScaler::drawFrom(const Pixels& picture, const ChangedSpans& changes,
       }
     }
   }
+  std::span<const Span> columns;
   for (int y = 0; y < layout_.height; ++y) {
     const Tap& t = rowTaps_[static_cast<size_t>(y)];
-    const std::span<const Span> columns = columnsOfRow(*spans, t);
+    // The rows after the first of those reading the same picture rows have
+    // its columns.
+    if (sameRows_[static_cast<size_t>(y)] > 0) columns = columnsOfRow(*spans, t);
     if (columns.empty()) {
       endBand(y);
       continue;
