@@ -11,6 +11,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/shared/user_folders.h"
 #include "platform/shared/watch_overlay.h"
 
 namespace vs {
@@ -18,11 +19,10 @@ namespace vs {
 namespace fs = std::filesystem;
 
 fs::path runsFolder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data != nullptr && data[0] == '/') return fs::path(data) / "voidskimmer" / "runs";
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] == '\0') return {};
-  return fs::path(home) / ".local" / "share" / "voidskimmer" / "runs";
+  const fs::path base =
+      userFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), ".local/share");
+  if (base.empty()) return {};
+  return base / "voidskimmer" / "runs";
 }
 
 namespace {

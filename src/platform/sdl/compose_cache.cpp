@@ -6,16 +6,17 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/shared/user_folders.h"
+
 namespace vs {
 
 namespace fs = std::filesystem;
 
 fs::path composeCacheFolder(const ComposeCacheSetting& s) {
   if (s.composeCache != nullptr || s.root || s.homeCacheExists) return {};
-  if (s.cacheHome != nullptr && s.cacheHome[0] == '/')
-    return fs::path(s.cacheHome) / "voidskimmer" / "compose";
-  if (s.home == nullptr || s.home[0] == '\0') return {};
-  return fs::path(s.home) / ".cache" / "voidskimmer" / "compose";
+  const fs::path base = userFolder(s.cacheHome, s.home, ".cache");
+  if (base.empty()) return {};
+  return base / "voidskimmer" / "compose";
 }
 
 bool useComposeCache(const fs::path& folder) {

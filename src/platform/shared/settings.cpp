@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/shared/key_text.h"
+#include "platform/shared/user_folders.h"
 
 namespace vs {
 
@@ -106,15 +107,8 @@ std::optional<KeyEntry> gameKeyNamed(const std::string& name) {
 }
 
 std::string settingsPath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  fs::path base;
-  if (config != nullptr && config[0] == '/') {
-    base = config;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-    base = fs::path(home) / ".config";
-  } else {
-    return "";
-  }
+  const fs::path base = userFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), ".config");
+  if (base.empty()) return "";
   return (base / "voidskimmer" / "settings.json").string();
 }
 

@@ -1,0 +1,11 @@
+#include "platform/shared/user_folders.h"
+
+namespace vs {
+
+std::filesystem::path userFolder(const char* named, const char* home, const char* underHome) {
+  if (named != nullptr && named[0] == '/') return named;
+  if (home == nullptr || home[0] == '\0') return {};
+  return std::filesystem::path(home) / underHome;
+}
+
+}  // namespace vs
