@@ -1,6 +1,7 @@
 #include "platform/sdl/window_presenter.h"
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,8 +9,10 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "platform/sdl/quiet_standard_error.h"
+#include "platform/sdl/window_stop_signals.h"
 
 namespace vs {
 
@@ -17,6 +20,21 @@ namespace {
 
 constexpr int kBaseWidth = 640;
 constexpr int kBaseHeight = 480;
+
+// Has the system give `bytes` of fresh memory at `at` its pages now, a
+// share at a time (so that the process's other changes to its memory, as
+// a thread's stack, wait for one share at most, not for all of it).
+void takePages(void* at, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  constexpr size_t kShare = 256 * 1024;
+  auto* const first = static_cast<char*>(at);
+  for (size_t done = 0; done < bytes; done += kShare)
+    madvise(first + done, std::min(kShare, bytes - done), MADV_POPULATE_WRITE);
+#else
+  (void)at;
+  (void)bytes;
+#endif
+}
 
 // The largest 4:3 size that fits the usable area of the desktop, at least
 // the smallest size the window takes.
@@ -172,9 +190,22 @@ std::unique_ptr<WindowPresenter> WindowPresenter::open(std::string& failure, Dra
     }
     // The window's own pixels, not a texture of some renderer.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_GetWindowSurface(p->window_) == nullptr) {
+    const SDL_Surface* surface = SDL_GetWindowSurface(p->window_);
+    if (surface == nullptr) {
       failure = std::string("cannot draw the window on the processor: ") + SDL_GetError();
       return nullptr;
+    }
+    // The window's pixels are fresh shared memory, whose pages the first
+    // present, drawing all of them, would fault in one by one (1,200 at
+    // 1280x960: some milliseconds before the first picture). Taken all at
+    // once on a thread of their own, they are there while the sound and the
+    // game start. Without a thread (short of memory), the present takes them.
+    try {
+      const StopSignalsElsewhere notOnThisThread;
+      p->takingPages_ =
+          std::thread(takePages, surface->pixels,
+                      static_cast<size_t>(surface->pitch) * static_cast<size_t>(surface->h));
+    } catch (const std::system_error&) {
     }
   }
   // Only now: SDL makes the window anew for OpenGL.
@@ -215,6 +246,7 @@ bool WindowPresenter::openRenderer(bool forced) {
 }
 
 WindowPresenter::~WindowPresenter() {
+  if (takingPages_.joinable()) takingPages_.join();
   dropTextures();
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -437,6 +469,8 @@ void WindowPresenter::presentWithRenderer(PictureSize size) {
 }
 
 void WindowPresenter::presentOnProcessor(const DisplayState& d, PictureSize size) {
+  // Before SDL may make the pixels anew (for a window of another size).
+  if (takingPages_.joinable()) takingPages_.join();
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
   const bool direct =

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "display/display_state.h"
@@ -118,6 +119,7 @@ class WindowPresenter {
   bool drawsFromPicture_ = false;  // this present (else from the frame buffer)
   PaletteColours colours_{};       // of the palette shown
   ChangedSpans changes_;           // of each picture row, as findChanges found them
+  std::thread takingPages_;        // until the first present on the processor
   bool everything_ = true;         // the next present draws the whole window
   bool found_ = false;             // changes_ are of the screen as it is
   std::optional<WatchStatus> overlay_;
