@@ -55,4 +55,16 @@ dpkg-deb -x "$deb" "$scratch/root"
 version=$("$scratch/root/usr/bin/voidskimmer" --version)
 [ "$version" = "voidskimmer 1.0" ] || fail "--version said: $version"
 [ -s "$scratch/root/usr/share/voidskimmer/vskim.vsk" ] || fail "an empty title picture"
+# So does it started through a link to it or to its folder, or by name from
+# its folder.
+ln -s "$scratch/root/usr/bin/voidskimmer" "$scratch/linked-launcher"
+ln -s "$scratch/root/usr/bin" "$scratch/linked-folder"
+for start in "$scratch/linked-launcher" "$scratch/linked-folder/voidskimmer" by-name; do
+  if [ "$start" = by-name ]; then
+    version=$(cd "$scratch/root/usr/bin" && sh voidskimmer --version) || fail "started by name"
+  else
+    version=$("$start" --version) || fail "started as $start"
+  fi
+  [ "$version" = "voidskimmer 1.0" ] || fail "started as $start, --version said: $version"
+done
 echo "package $(basename "$deb") checked"
