@@ -34,6 +34,8 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/
 xvfb_pid=$!
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
+# The number comes before the server takes clients.
+for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
 
 ticks_per_second=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
@@ -51,7 +53,7 @@ start_game() {
     [[ -n "$window" ]] && break
     sleep 0.1
   done
-  [[ -n "$window" ]] || { echo "idle_cpu: no window" >&2; exit 1; }
+  [[ -n "$window" ]] || { echo "idle_cpu: no window: $(cat "$work/game.log")" >&2; exit 1; }
   sleep 14
 }
 stop_game() {
