@@ -23,13 +23,19 @@ constexpr int kBaseHeight = 480;
 
 // Has the system give `bytes` of fresh memory at `at` its pages now, a
 // share at a time (so that the process's other changes to its memory, as
-// a thread's stack, wait for one share at most, not for all of it).
+// a thread's stack, wait for one share at most, not for all of it). The
+// pages are only made present, their contents untouched, so the first and
+// the last may be shared with other memory (as where SDL has no shared
+// memory with the X server and the pixels are an ordinary allocation).
 void takePages(void* at, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
   constexpr size_t kShare = 256 * 1024;
-  auto* const first = static_cast<char*>(at);
-  for (size_t done = 0; done < bytes; done += kShare)
-    madvise(first + done, std::min(kShare, bytes - done), MADV_POPULATE_WRITE);
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t start = reinterpret_cast<uintptr_t>(at) / page * page;
+  const size_t length = reinterpret_cast<uintptr_t>(at) + bytes - start;
+  auto* const first = reinterpret_cast<char*>(start);
+  for (size_t done = 0; done < length; done += kShare)
+    madvise(first + done, std::min(kShare, length - done), MADV_POPULATE_WRITE);
 #else
   (void)at;
   (void)bytes;
