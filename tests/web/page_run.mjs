@@ -62,8 +62,19 @@ try {
   await page.keyboard.press('Escape');
   await page.waitForTimeout(1500);
   await canvas.screenshot({ path: shot('5-closing-screen') });
-  await page.keyboard.press('Enter');
-  await page.waitForFunction(() => VsPage.ended !== null, null, { timeout: 30000 });
+  // Enter ends the closing screen. Where the rocks (placed by the time of
+  // day) took the ship during the keys of play, the closing screen comes
+  // only after its wreck, and keys before that are not its keys: then Enter
+  // again, as a player would.
+  for (let presses = 1; ; ++presses) {
+    await page.keyboard.press('Enter');
+    try {
+      await page.waitForFunction(() => VsPage.ended !== null, null, { timeout: 3000 });
+      break;
+    } catch (e) {
+      if (presses === 10) throw e;
+    }
+  }
   await page.screenshot({ path: shot('6-end') });
   const { log, ended, status } = await page.evaluate(() => ({
     log: VsPage.log, ended: VsPage.ended, status: document.getElementById('status').textContent,
