@@ -5,7 +5,6 @@
 // of the picture's rows that changed.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -41,7 +40,7 @@ class PictureScaler {
   // indices; drawn exactly as the picture of those colours, without it.
   struct IndexedPicture {
     const uint8_t* pixels;
-    const std::array<uint32_t, 256>* colours;
+    const PaletteColours* colours;
   };
   void draw(IndexedPicture picture, const ChangedSpans& changes, bool everything, uint32_t* canvas,
             int pitch, std::vector<Band>& drawn);
