@@ -59,12 +59,10 @@ version=$("$scratch/root/usr/bin/voidskimmer" --version)
 # its folder.
 ln -s "$scratch/root/usr/bin/voidskimmer" "$scratch/linked-launcher"
 ln -s "$scratch/root/usr/bin" "$scratch/linked-folder"
-for start in "$scratch/linked-launcher" "$scratch/linked-folder/voidskimmer" by-name; do
-  if [ "$start" = by-name ]; then
-    version=$(cd "$scratch/root/usr/bin" && sh voidskimmer --version) || fail "started by name"
-  else
-    version=$("$start" --version) || fail "started as $start"
-  fi
+for start in "$scratch/linked-launcher" "$scratch/linked-folder/voidskimmer"; do
+  version=$("$start" --version) || fail "started as $start"
   [ "$version" = "voidskimmer 1.0" ] || fail "started as $start, --version said: $version"
 done
+version=$(cd "$scratch/root/usr/bin" && sh voidskimmer --version) || fail "started by name"
+[ "$version" = "voidskimmer 1.0" ] || fail "started by name, --version said: $version"
 echo "package $(basename "$deb") checked"
