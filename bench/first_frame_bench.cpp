@@ -3,19 +3,27 @@
 // the window, seen by the X server's damage reports. The figure is the
 // median of several launches, each ended by SIGTERM once its picture came.
 // Run as root, it is measured twice: as root, and as a player's account
-// (nobody, through setpriv, with a home of its own that the launches share),
-// since Xlib keeps its cache of the compose table for players only; the
-// first of those launches makes the cache, as the first launch of a day on a
-// player's machine does.
+// (nobody, with a home of its own that the launches share), since Xlib keeps
+// its cache of the compose table for players only; the first of those
+// launches makes the cache, as the first launch of a day on a player's
+// machine does. A player's launches are made by a process of that account
+// (this one, forked and given the account), so that what is timed is the
+// game's start alone, as from a player's desktop, and not a program that
+// changes the account before it.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -53,30 +61,25 @@ struct Damage {
 // A player's account to launch the game as: its name, its group and a home
 // of its own.
 struct Player {
-  std::string name;
+  uid_t user;
   gid_t group;
   std::filesystem::path home;
 };
 
 // Seconds from the launch to the first drawing into a window of the game's,
-// or nullopt (with the reason) if none came within ten seconds. As `player`
-// when given, else as this process's user.
+// or nullopt (with the reason) if none came within ten seconds. `asPlayer`:
+// this process is the player's, with their home.
 std::optional<double> firstFrame(Display* x, int damageEvent, const Damage& damage,
-                                 const testing::XSession& server, const Player* player,
-                                 std::string& why) {
+                                 const std::string& display, bool asPlayer, std::string& why) {
   const testing::ScratchFolder folder("first-frame");
   if (!testing::copyTitlePicture(folder.path())) {
     why = "no title picture";
     return std::nullopt;
   }
-  std::vector<std::string> argv{VS_GAME};
-  testing::Child::Env env{{"DISPLAY", server.display()}, {"SDL_AUDIODRIVER", "dummy"}};
-  if (player != nullptr) {
-    chmod(folder.path().c_str(), 0755);  // the player reads the title picture in it
-    argv.insert(argv.begin(), {"setpriv", "--reuid=" + player->name, "--clear-groups",
-                               "--regid=" + std::to_string(player->group)});
-    env.insert(env.end(), {{"HOME", player->home.string()},
-                           {"XDG_DATA_HOME", std::nullopt},
+  const std::vector<std::string> argv{VS_GAME};
+  testing::Child::Env env{{"DISPLAY", display}, {"SDL_AUDIODRIVER", "dummy"}};
+  if (asPlayer) {
+    env.insert(env.end(), {{"XDG_DATA_HOME", std::nullopt},
                            {"XDG_CONFIG_HOME", std::nullopt},
                            {"XDG_CACHE_HOME", std::nullopt}});
   } else {
@@ -108,6 +111,81 @@ std::optional<double> firstFrame(Display* x, int damageEvent, const Damage& dama
   return seconds;
 }
 
+// The median of kLaunches first frames on `display`, or nullopt with the
+// reason.
+std::optional<double> medianFirstFrame(const std::string& display, bool asPlayer,
+                                       std::string& why) {
+  const Damage damage;
+  Display* x = XOpenDisplay(display.c_str());
+  int damageEvent = 0, damageError = 0;
+  if (x == nullptr || damage.query == nullptr || damage.create == nullptr ||
+      !damage.query(x, &damageEvent, &damageError)) {
+    why = "no X server with the damage extension";
+    if (x != nullptr) XCloseDisplay(x);
+    return std::nullopt;
+  }
+  XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
+  std::vector<double> launches;
+  for (int i = 0; i < kLaunches; ++i) {
+    const std::optional<double> s = firstFrame(x, damageEvent, damage, display, asPlayer, why);
+    if (!s) break;
+    launches.push_back(*s);
+  }
+  XCloseDisplay(x);
+  if (launches.size() < kLaunches) return std::nullopt;
+  std::nth_element(launches.begin(), launches.begin() + kLaunches / 2, launches.end());
+  return launches[kLaunches / 2];
+}
+
+// The same, measured by a child of this process that has become `player`:
+// its figure, or its reason, comes back through a pipe.
+std::optional<double> medianFirstFrameAs(const Player& player, const std::string& display,
+                                         std::string& why) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) {
+    why = std::string("no pipe: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  const pid_t pid = fork();
+  if (pid < 0) {
+    why = std::string("cannot fork: ") + std::strerror(errno);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    return std::nullopt;
+  }
+  if (pid == 0) {
+    close(pipeEnds[0]);
+    std::string answer;
+    if (setgroups(0, nullptr) != 0 || setgid(player.group) != 0 || setuid(player.user) != 0) {
+      answer = std::string("!cannot become the player: ") + std::strerror(errno);
+    } else {
+      setenv("HOME", player.home.c_str(), 1);
+      std::string reason;
+      const std::optional<double> median = medianFirstFrame(display, true, reason);
+      answer = median ? std::to_string(*median) : "!" + reason;
+    }
+    const ssize_t written = write(pipeEnds[1], answer.data(), answer.size());
+    _exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  std::string answer;
+  char buffer[512];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    answer.append(buffer, static_cast<size_t>(n));
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (answer.empty() || answer[0] == '!') {
+    why = answer.empty() ? "the player's launches gave no answer" : answer.substr(1);
+    return std::nullopt;
+  }
+  return std::strtod(answer.c_str(), nullptr);
+}
+
 void firstFrameAfterLaunch(benchmark::State& state, bool asPlayer) {
   if (!testing::onPath("Xvfb")) {
     state.SkipWithError("Xvfb is not installed");
@@ -117,8 +195,8 @@ void firstFrameAfterLaunch(benchmark::State& state, bool asPlayer) {
   std::optional<Player> player;
   if (asPlayer) {
     const passwd* nobody = getpwnam("nobody");
-    if (geteuid() != 0 || nobody == nullptr || !testing::onPath("setpriv")) {
-      state.SkipWithError("needs root, the account nobody and setpriv");
+    if (geteuid() != 0 || nobody == nullptr) {
+      state.SkipWithError("needs root and the account nobody");
       return;
     }
     home.emplace("first-frame-player");
@@ -126,36 +204,23 @@ void firstFrameAfterLaunch(benchmark::State& state, bool asPlayer) {
       state.SkipWithError("cannot give the player a home");
       return;
     }
-    player = Player{"nobody", nobody->pw_gid, home->path()};
+    player = Player{nobody->pw_uid, nobody->pw_gid, home->path()};
   }
-  const Damage damage;
   const testing::XSession server;
-  Display* x = server.ready() ? XOpenDisplay(server.display().c_str()) : nullptr;
-  int damageEvent = 0, damageError = 0;
-  if (x == nullptr || damage.query == nullptr || damage.create == nullptr ||
-      !damage.query(x, &damageEvent, &damageError)) {
-    state.SkipWithError("no X server with the damage extension");
-    if (x != nullptr) XCloseDisplay(x);
+  if (!server.ready()) {
+    state.SkipWithError("no X server");
     return;
   }
-  XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
   for (auto _ : state) {
-    std::vector<double> launches;
-    for (int i = 0; i < kLaunches; ++i) {
-      std::string why;
-      const std::optional<double> s =
-          firstFrame(x, damageEvent, damage, server, player ? &*player : nullptr, why);
-      if (!s) {
-        state.SkipWithError(why.c_str());
-        break;
-      }
-      launches.push_back(*s);
+    std::string why;
+    const std::optional<double> median = player ? medianFirstFrameAs(*player, server.display(), why)
+                                                : medianFirstFrame(server.display(), false, why);
+    if (!median) {
+      state.SkipWithError(why.c_str());
+      break;
     }
-    if (launches.size() < kLaunches) break;
-    std::nth_element(launches.begin(), launches.begin() + kLaunches / 2, launches.end());
-    state.SetIterationTime(launches[kLaunches / 2]);
+    state.SetIterationTime(*median);
   }
-  XCloseDisplay(x);
 }
 BENCHMARK_CAPTURE(firstFrameAfterLaunch, asThisUser, false)
     ->Name("window/first frame after launch")
