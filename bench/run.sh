@@ -85,7 +85,7 @@ window_peak() {
     echo "  window: not measured (needs the window build, Xvfb and xdotool)"
     return
   fi
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$scratch/display" 2> /dev/null &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3> "$scratch/display" 2> /dev/null &
   local xvfb=$!
   local n=0
   while [ ! -s "$scratch/display" ] && [ $n -lt 100 ]; do sleep 0.1; n=$((n + 1)); done
