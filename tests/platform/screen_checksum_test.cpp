@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
+#include <cstddef>
 #include <random>
 #include <string>
 #include <vector>
@@ -70,7 +71,8 @@ TEST(ScreenChecksum, SameAsByteByByte) {
   for (const Case& c : cases) {
     for (const size_t offset : {0u, 3u}) {
       std::vector<uint8_t> memory(offset + c.bytes.size() + 1);
-      std::memcpy(memory.data() + offset, c.bytes.data(), c.bytes.size());
+      std::copy(c.bytes.begin(), c.bytes.end(),
+                memory.begin() + static_cast<std::ptrdiff_t>(offset));
       ScreenHash h;
       h.add(memory.data() + offset, c.bytes.size());
       EXPECT_EQ(h.value(), byteByByte(c.bytes)) << c.name << ", offset " << offset;
