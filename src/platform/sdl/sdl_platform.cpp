@@ -147,7 +147,6 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure, std::stri
                       SDL_FINGERMOTION}) {
     SDL_EventState(type, SDL_IGNORE);
   }
-  SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
   p->arrived_.reserve(KeyQueue::kCapacity);
   return p;
@@ -294,14 +293,18 @@ void SdlPlatform::stopTones() {
 void SdlPlatform::present() {
   presenter_->present(*display_);
   lastPresent_ = Steady::now();
-  if (!padsStarted_) startPads();
+  if (!firstPictureShown_) firstPictureShows();
 }
 
-void SdlPlatform::startPads() {
+void SdlPlatform::firstPictureShows() {
+  firstPictureShown_ = true;
+  // Hiding the pointer costs about a millisecond (the cursor library looks
+  // for a themed cursor in place of the blank one), which the first picture
+  // need not wait for: the pointer goes the moment it shows.
+  if (!pointerShown_) SDL_ShowCursor(SDL_DISABLE);
   // Game controllers are a comfort: without them the game plays on keys.
   // Looked for once the first picture shows, not before; the pads plugged
   // in already arrive as the next events.
-  padsStarted_ = true;
   QuietStandardError quiet;
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 }

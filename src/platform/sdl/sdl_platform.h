@@ -161,7 +161,7 @@ class SdlPlatform : public Platform {
   };
   void presentIfDue(int64_t until, ScreenLook& look);
   void present();
-  void startPads();
+  void firstPictureShows();
   // Takes the events that came. SDL is asked to look for new ones always
   // (the game asks), or unless it did a moment ago (ifStale), or only if a
   // sleep on the X connection was woken by some (comeOnly); but never while
@@ -230,7 +230,7 @@ class SdlPlatform : public Platform {
   bool eventsCame_ = false;  // a sleep was woken by an event not looked at yet
   // When the last sleep on the X connection ended with nothing on it.
   std::chrono::steady_clock::time_point quietAt_{};
-  bool padsStarted_ = false;
+  bool firstPictureShown_ = false;
 
   // The key pressed last, whose text (if it types any) is still to come.
   struct PendingText {
