@@ -9,7 +9,9 @@
 // machine does. A player's launches are made by a process of that account
 // (this one, forked and given the account), so that what is timed is the
 // game's start alone, as from a player's desktop, and not a program that
-// changes the account before it.
+// changes the account before it. A bare window of SDL's (bench/bare_window)
+// is launched the same ways: the floor that the game's figures are held
+// against, which moves with the machine's load as they do.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <grp.h>
@@ -66,17 +68,24 @@ struct Player {
   std::filesystem::path home;
 };
 
-// Seconds from the launch to the first drawing into a window of the game's,
-// or nullopt (with the reason) if none came within ten seconds. `asPlayer`:
-// this process is the player's, with their home.
+// What is launched: the game, or the bare window it is held against (at the
+// size the game's window has on the benchmark's screen, 1280x1024).
+enum class Program { game, bareWindow };
+
+// Seconds from the launch to the first drawing into a window of the
+// program's, or nullopt (with the reason) if none came within ten seconds.
+// `asPlayer`: this process is the player's, with their home.
 std::optional<double> firstFrame(Display* x, int damageEvent, const Damage& damage,
-                                 const std::string& display, bool asPlayer, std::string& why) {
+                                 const std::string& display, bool asPlayer, Program program,
+                                 std::string& why) {
   const testing::ScratchFolder folder("first-frame");
-  if (!testing::copyTitlePicture(folder.path())) {
+  if (program == Program::game && !testing::copyTitlePicture(folder.path())) {
     why = "no title picture";
     return std::nullopt;
   }
-  const std::vector<std::string> argv{VS_GAME};
+  const std::vector<std::string> argv =
+      program == Program::game ? std::vector<std::string>{VS_GAME}
+                               : std::vector<std::string>{VS_BARE_WINDOW, "1280", "960"};
   testing::Child::Env env{{"DISPLAY", display}, {"SDL_AUDIODRIVER", "dummy"}};
   if (asPlayer) {
     env.insert(env.end(), {{"XDG_DATA_HOME", std::nullopt},
@@ -113,7 +122,7 @@ std::optional<double> firstFrame(Display* x, int damageEvent, const Damage& dama
 
 // The median of kLaunches first frames on `display`, or nullopt with the
 // reason.
-std::optional<double> medianFirstFrame(const std::string& display, bool asPlayer,
+std::optional<double> medianFirstFrame(const std::string& display, bool asPlayer, Program program,
                                        std::string& why) {
   const Damage damage;
   Display* x = XOpenDisplay(display.c_str());
@@ -127,7 +136,8 @@ std::optional<double> medianFirstFrame(const std::string& display, bool asPlayer
   XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
   std::vector<double> launches;
   for (int i = 0; i < kLaunches; ++i) {
-    const std::optional<double> s = firstFrame(x, damageEvent, damage, display, asPlayer, why);
+    const std::optional<double> s =
+        firstFrame(x, damageEvent, damage, display, asPlayer, program, why);
     if (!s) break;
     launches.push_back(*s);
   }
@@ -140,7 +150,7 @@ std::optional<double> medianFirstFrame(const std::string& display, bool asPlayer
 // The same, measured by a child of this process that has become `player`:
 // its figure, or its reason, comes back through a pipe.
 std::optional<double> medianFirstFrameAs(const Player& player, const std::string& display,
-                                         std::string& why) {
+                                         Program program, std::string& why) {
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) {
     why = std::string("no pipe: ") + std::strerror(errno);
@@ -161,7 +171,7 @@ std::optional<double> medianFirstFrameAs(const Player& player, const std::string
     } else {
       setenv("HOME", player.home.c_str(), 1);
       std::string reason;
-      const std::optional<double> median = medianFirstFrame(display, true, reason);
+      const std::optional<double> median = medianFirstFrame(display, true, program, reason);
       answer = median ? std::to_string(*median) : "!" + reason;
     }
     const ssize_t written = write(pipeEnds[1], answer.data(), answer.size());
@@ -186,7 +196,7 @@ std::optional<double> medianFirstFrameAs(const Player& player, const std::string
   return std::strtod(answer.c_str(), nullptr);
 }
 
-void firstFrameAfterLaunch(benchmark::State& state, bool asPlayer) {
+void firstFrameAfterLaunch(benchmark::State& state, bool asPlayer, Program program) {
   if (!testing::onPath("Xvfb")) {
     state.SkipWithError("Xvfb is not installed");
     return;
@@ -213,8 +223,9 @@ void firstFrameAfterLaunch(benchmark::State& state, bool asPlayer) {
   }
   for (auto _ : state) {
     std::string why;
-    const std::optional<double> median = player ? medianFirstFrameAs(*player, server.display(), why)
-                                                : medianFirstFrame(server.display(), false, why);
+    const std::optional<double> median =
+        player ? medianFirstFrameAs(*player, server.display(), program, why)
+               : medianFirstFrame(server.display(), false, program, why);
     if (!median) {
       state.SkipWithError(why.c_str());
       break;
@@ -222,13 +233,23 @@ void firstFrameAfterLaunch(benchmark::State& state, bool asPlayer) {
     state.SetIterationTime(*median);
   }
 }
-BENCHMARK_CAPTURE(firstFrameAfterLaunch, asThisUser, false)
+BENCHMARK_CAPTURE(firstFrameAfterLaunch, asThisUser, false, Program::game)
     ->Name("window/first frame after launch")
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(firstFrameAfterLaunch, asAPlayer, true)
+BENCHMARK_CAPTURE(firstFrameAfterLaunch, asAPlayer, true, Program::game)
     ->Name("window/first frame after launch, as a player")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstFrameAfterLaunch, bareAsThisUser, false, Program::bareWindow)
+    ->Name("window/first frame of a bare window")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(firstFrameAfterLaunch, bareAsAPlayer, true, Program::bareWindow)
+    ->Name("window/first frame of a bare window, as a player")
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

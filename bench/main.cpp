@@ -1,6 +1,7 @@
 // voidskimmer-bench: runs the benchmarks, then prints each figure against
 // the clock tick a frame must fit in and against its target.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -77,6 +78,16 @@ class Summary {
   const Result* find(const char* name) const {
     auto it = results_.find(name);
     return it == results_.end() ? nullptr : &it->second;
+  }
+
+  // A time against the floor that the same program without its own work
+  // takes, measured alongside it.
+  void againstFloor(const char* name, const char* floorName, const char* label) const {
+    const Result* r = find(name);
+    const Result* floor = find(floorName);
+    if (r == nullptr || floor == nullptr || floor->seconds <= 0) return;
+    std::printf("  %-34s %10s; the game's is %.2fx that\n", label, duration(floor->seconds).c_str(),
+                r->seconds / floor->seconds);
   }
 
   // A time against the tick, and against a target when there is one.
@@ -174,8 +185,24 @@ void printSummary(const std::map<std::string, Result>& results) {
   std::printf("\nPresenting\n");
   s.time("present/window, busiest frame", "busiest frame into 1280x960", 0.2e-3);
   s.time("present/window, play", "a frame of play into 1280x960", 0.1e-3);
-  s.time("window/first frame after launch", "first frame after launch (median)", 30e-3);
-  s.time("window/first frame after launch, as a player", "the same, as a player's account", 30e-3);
+  // The target is for a player's launch. Run as root, the benchmarks launch
+  // the game as a player too, and show root's own launches beside: those
+  // also read the compose table anew, since Xlib keeps its cache for other
+  // accounts only.
+  if (geteuid() == 0 && s.find("window/first frame after launch, as a player") != nullptr) {
+    s.time("window/first frame after launch, as a player", "a player's first frame (median)",
+           30e-3);
+    s.againstFloor("window/first frame after launch, as a player",
+                   "window/first frame of a bare window, as a player",
+                   "  a bare window's first frame");
+    s.time("window/first frame after launch", "the same as root, no compose cache");
+    s.againstFloor("window/first frame after launch", "window/first frame of a bare window",
+                   "  a bare window's, as root");
+  } else {
+    s.time("window/first frame after launch", "first frame after launch (median)", 30e-3);
+    s.againstFloor("window/first frame after launch", "window/first frame of a bare window",
+                   "  a bare window's first frame");
+  }
 
   std::printf("\nHeadless runner, a whole scripted game\n");
   s.rate("runner/whole game", "no options", 20000);
