@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
   if (surface == nullptr) return 1;
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   SDL_UpdateWindowSurface(window);
-  int signal = 0;
-  sigwait(&stop, &signal);
+  int received = 0;
+  sigwait(&stop, &received);
   SDL_Quit();
   return 0;
 }
