@@ -233,26 +233,22 @@ void firstFrameAfterLaunch(benchmark::State& state, bool asPlayer, Program progr
     state.SetIterationTime(*median);
   }
 }
-BENCHMARK_CAPTURE(firstFrameAfterLaunch, asThisUser, false, Program::game)
-    ->Name("window/first frame after launch")
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(firstFrameAfterLaunch, asAPlayer, true, Program::game)
-    ->Name("window/first frame after launch, as a player")
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(firstFrameAfterLaunch, bareAsThisUser, false, Program::bareWindow)
-    ->Name("window/first frame of a bare window")
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(firstFrameAfterLaunch, bareAsAPlayer, true, Program::bareWindow)
-    ->Name("window/first frame of a bare window, as a player")
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+
+// The game and the bare window, each launched as this process's account and
+// as a player's.
+void registerFirstFrame(const char* name, bool asPlayer, Program program) {
+  benchmark::RegisterBenchmark(name, firstFrameAfterLaunch, asPlayer, program)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+}
+const bool registered = [] {
+  registerFirstFrame("window/first frame after launch", false, Program::game);
+  registerFirstFrame("window/first frame after launch, as a player", true, Program::game);
+  registerFirstFrame("window/first frame of a bare window", false, Program::bareWindow);
+  registerFirstFrame("window/first frame of a bare window, as a player", true, Program::bareWindow);
+  return true;
+}();
 
 }  // namespace
 }  // namespace vs::bench
