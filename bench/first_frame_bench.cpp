@@ -1,5 +1,5 @@
 // The first frame: from launching the game in its window (on a private X
-// server, Xvfb, without a sound device) to the first picture it draws into
+// server, Xvfb, with the sound SDL finds) to the first picture it draws into
 // the window, seen by the X server's damage reports. The figure is the
 // median of several launches, each ended by SIGTERM once its picture came.
 // Run as root, it is measured twice: as root, and as a player's account
@@ -86,7 +86,8 @@ std::optional<double> firstFrame(Display* x, int damageEvent, const Damage& dama
   const std::vector<std::string> argv =
       program == Program::game ? std::vector<std::string>{VS_GAME}
                                : std::vector<std::string>{VS_BARE_WINDOW, "1280", "960"};
-  testing::Child::Env env{{"DISPLAY", display}, {"SDL_AUDIODRIVER", "dummy"}};
+  // The sound driver is SDL's choice, as from a player's desktop.
+  testing::Child::Env env{{"DISPLAY", display}, {"SDL_AUDIODRIVER", std::nullopt}};
   if (asPlayer) {
     env.insert(env.end(), {{"XDG_DATA_HOME", std::nullopt},
                            {"XDG_CONFIG_HOME", std::nullopt},

@@ -156,13 +156,12 @@ int main(int argc, char** argv) {
     window.drawing = *chosen;
   }
 
-  std::string failure, warning;
-  std::unique_ptr<vs::SdlPlatform> platform = vs::SdlPlatform::create(failure, warning, window);
+  std::string failure;
+  std::unique_ptr<vs::SdlPlatform> platform = vs::SdlPlatform::create(failure, window);
   if (platform == nullptr) {
     std::fprintf(stderr, "voidskimmer: %s\n", failure.c_str());
     return 1;
   }
-  if (!warning.empty()) std::fprintf(stderr, "voidskimmer: %s\n", warning.c_str());
   // A run is watched from the time of day it was played at (noon when it
   // does not say, as the runner has it).
   if (run) {

@@ -44,10 +44,9 @@ class SdlPlatformTest : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", audioFile_.c_str(), 1);
-    std::string failure, warning;
-    platform_ = SdlPlatform::create(failure, warning);
+    std::string failure;
+    platform_ = SdlPlatform::create(failure);
     ASSERT_NE(platform_, nullptr) << failure;
-    ASSERT_EQ(warning, "");
     machine_ = std::make_unique<Machine>(*platform_);
   }
   void TearDown() override {
@@ -301,13 +300,14 @@ TEST_F(SdlPlatformTest, WaitKeepsTheClockAndPresentsTheScreen) {
   EXPECT_EQ(px[387 * s->pitch / 4 + 522] & 0xFFFFFF, 0u);
 }
 
-// A tone sounds at its frequency, on exactly the samples its cycles name.
+// A tone sounds at its frequency, on exactly the samples its cycles name;
+// one that comes before the first picture starts the sound itself.
 TEST_F(SdlPlatformTest, QueuedToneReachesTheAudioOutput) {
-  const std::optional<int64_t> origin = platform_->audioOriginCycle();
-  ASSERT_TRUE(origin.has_value());
+  ASSERT_FALSE(platform_->audioOriginCycle().has_value());
   const int64_t start = platform_->now() + kTimerHz / 10;
   platform_->queueTone(1000, start, start + kTimerHz / 5);
   platform_->queueTone(8000, start + kTimerHz / 5, start + kTimerHz * 2 / 5);
+  ASSERT_TRUE(platform_->audioOriginCycle().has_value());
   const int64_t o = *platform_->audioOriginCycle();
   platform_->wait(start + kTimerHz / 2, false);
   const auto sampleOf = [&](int64_t c) { return static_cast<size_t>((c - o) * 48000 / kTimerHz); };
@@ -357,7 +357,17 @@ TEST_F(SdlPlatformTest, SilenceParksTheStreamAndTheNextToneTakesItUpExactly) {
   EXPECT_EQ(strongestOf(s, b0, b1, {1000, 2000}, kRate), 2000);
 }
 
+// The sound starts once the first picture has shown: the window does not
+// wait for the sound server.
+TEST_F(SdlPlatformTest, TheSoundStartsWithTheFirstPicture) {
+  EXPECT_FALSE(platform_->audioOriginCycle().has_value());
+  setScreenMode(machine_->display, 12);
+  platform_->wait(platform_->now() + kCyclesPerTick, false);
+  EXPECT_TRUE(platform_->audioOriginCycle().has_value());
+}
+
 TEST_F(SdlPlatformTest, LostSoundDevicePlaysOnSilently) {
+  platform_->wait(platform_->now() + kCyclesPerTick, false);  // the first picture
   ASSERT_TRUE(platform_->audioOriginCycle().has_value());
   SDL_Event other{};
   other.type = SDL_AUDIODEVICEREMOVED;
@@ -412,22 +422,27 @@ TEST_F(SdlPlatformTest, FireCueSoundsFourRisingTones) {
 
 TEST(SdlPlatformWithoutDisplay, ReportsTheCause) {
   setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-  std::string failure, warning;
-  EXPECT_EQ(SdlPlatform::create(failure, warning), nullptr);
+  std::string failure;
+  EXPECT_EQ(SdlPlatform::create(failure), nullptr);
   EXPECT_NE(failure.find("cannot open a window"), std::string::npos) << failure;
 }
 
 TEST(SdlPlatformWithoutSound, PlaysSilently) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  std::string failure, warning;
-  auto p = SdlPlatform::create(failure, warning);
+  std::string failure;
+  ::testing::internal::CaptureStderr();
+  auto p = SdlPlatform::create(failure);
   ASSERT_NE(p, nullptr) << failure;
-  EXPECT_NE(warning.find("no sound device"), std::string::npos) << warning;
-  EXPECT_EQ(warning.find('\n'), std::string::npos);
-  EXPECT_FALSE(p->audioOriginCycle().has_value());
-  p->queueTone(1000, p->now(), p->now() + 1000);  // quietly nothing
+  // Said once, when the sound would start, and played on without it.
+  p->queueTone(1000, p->now(), p->now() + 1000);
+  p->queueTone(2000, p->now() + 1000, p->now() + 2000);
   p->stopTones();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.rfind("voidskimmer: no sound device (", 0), 0u) << said;
+  EXPECT_NE(said.find("), playing silently\n"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_FALSE(p->audioOriginCycle().has_value());
 }
 
 }  // namespace
@@ -652,8 +667,8 @@ TEST_F(SdlPlatformTest, BoundKeysEnterTheirGameKeys) {
   platform_.reset();
   WindowOptions options;
   options.bindings = {{"W", scanKey(scan::kUp)}, {"Space", KeyEntry{13, 0}}, {"NoSuchKey", {}}};
-  std::string failure, warning;
-  platform_ = SdlPlatform::create(failure, warning, options);
+  std::string failure;
+  platform_ = SdlPlatform::create(failure, options);
   ASSERT_NE(platform_, nullptr) << failure;
   machine_ = std::make_unique<Machine>(*platform_);
   pushKey(SDLK_w);

@@ -650,8 +650,8 @@ void expectSharpPicture(Drawing drawing) {
     setenv("DISPLAY", server.display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::string failure, warning;
-    auto platform = SdlPlatform::create(failure, warning, drawing);
+    std::string failure;
+    auto platform = SdlPlatform::create(failure, drawing);
     ASSERT_NE(platform, nullptr) << failure;
     EXPECT_EQ(platform->drawsOnProcessor(), drawing == Drawing::processor);
     // Stripes three pixels wide, in three colours.
@@ -734,8 +734,8 @@ std::unique_ptr<SdlPlatform> openWindowOn(const XSession& server) {
   setenv("DISPLAY", server.display().c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  std::string failure, warning;
-  auto platform = SdlPlatform::create(failure, warning);
+  std::string failure;
+  auto platform = SdlPlatform::create(failure);
   if (platform == nullptr) ADD_FAILURE() << failure;
   return platform;
 }

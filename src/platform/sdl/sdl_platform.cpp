@@ -112,13 +112,12 @@ bool startVideo(std::string& failure) {
 
 }  // namespace
 
-std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure, std::string& warning,
+std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure,
                                                  const WindowOptions& options) {
   SDL_SetHint(SDL_HINT_APP_NAME, "Voidskimmer");
   if (!startVideo(failure)) return nullptr;
   std::unique_ptr<SdlPlatform> p(new SdlPlatform());  // from here on its destructor quits SDL
   p->stopSignals_ = std::make_unique<WindowStopSignals>();
-  std::string cause;
   p->presenter_ = WindowPresenter::open(failure, options.drawing, options.place);
   if (p->presenter_ == nullptr) return nullptr;
   if (options.fullscreen) p->presenter_->toggleFullscreen();
@@ -130,14 +129,8 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure, std::stri
   p->pacer_.anchor(p->start_, Steady::now());
   p->clock_.holdBack(Steady::now() - p->clock_.steadyAt(p->start_));
   p->keyFlood_ = std::make_unique<KeyFlood>(p->presenter_->window());
-  {
-    const StopSignalsElsewhere notOnTheSoundThread;
-    if (AudioOutput::startSubsystem(cause)) p->audio_ = AudioOutput::open(p->clock_, cause);
-  }
-  if (p->audio_ == nullptr) warning = "no sound device (" + cause + "), playing silently";
   p->volume_ = std::clamp(options.volume, 0, kVolumeSteps);
   p->muted_ = options.muted;
-  p->applyGain();
   for (const WindowOptions::Binding& b : options.bindings) {
     const SDL_Keycode key = SDL_GetKeyFromName(b.keyName.c_str());
     if (key != SDLK_UNKNOWN) p->bindings_.emplace_back(key, b.entry);
@@ -179,6 +172,7 @@ std::optional<int64_t> SdlPlatform::audioOriginCycle() {
 }
 
 void SdlPlatform::queueTone(int frequency, int64_t start, int64_t end) {
+  startSound();
   // Watching, only at the normal pace.
   if (watch_.on && (watch_.fastUntil || pacer_.speed() != Pacer::kNormalSpeed)) return;
   if (audio_ != nullptr && !skipping_) audio_->queueTone(frequency, start, end);
@@ -305,8 +299,29 @@ void SdlPlatform::firstPictureShows() {
   // Game controllers are a comfort: without them the game plays on keys.
   // Looked for once the first picture shows, not before; the pads plugged
   // in already arrive as the next events.
-  QuietStandardError quiet;
-  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  {
+    QuietStandardError quiet;
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  }
+  // The sound too: finding the sound server and opening a stream on it
+  // takes from a few to tens of milliseconds, and the title sounds nothing.
+  startSound();
+}
+
+void SdlPlatform::startSound() {
+  if (soundStarted_) return;
+  soundStarted_ = true;
+  std::string cause;
+  {
+    const StopSignalsElsewhere notOnTheSoundThread;
+    if (AudioOutput::startSubsystem(cause)) audio_ = AudioOutput::open(clock_, cause);
+  }
+  if (audio_ == nullptr) {
+    std::fprintf(stderr, "voidskimmer: no sound device (%s), playing silently\n", cause.c_str());
+    return;
+  }
+  applyGain();
+  if (paused_) audio_->hold(true);
 }
 
 void SdlPlatform::presentIfDue(int64_t until, ScreenLook& look) {

@@ -54,16 +54,16 @@ class SdlPlatform : public Platform {
  public:
   static constexpr int kVolumeSteps = 10;
 
-  // Opens the window and the sound device. Without a display it returns
-  // null and `failure` names the cause; without a sound device it returns a
-  // silent platform and `warning` names the cause.
-  static std::unique_ptr<SdlPlatform> create(std::string& failure, std::string& warning,
-                                             const WindowOptions& options);
-  static std::unique_ptr<SdlPlatform> create(std::string& failure, std::string& warning,
+  // Opens the window. Without a display it returns null and `failure` names
+  // the cause. The sound starts once the first picture shows (or at a tone
+  // before that); without a sound device the game plays silently, saying so
+  // once on standard error.
+  static std::unique_ptr<SdlPlatform> create(std::string& failure, const WindowOptions& options);
+  static std::unique_ptr<SdlPlatform> create(std::string& failure,
                                              Drawing drawing = Drawing::automatic) {
     WindowOptions options;
     options.drawing = drawing;
-    return create(failure, warning, options);
+    return create(failure, options);
   }
   ~SdlPlatform() override;
   SdlPlatform(const SdlPlatform&) = delete;
@@ -77,7 +77,7 @@ class SdlPlatform : public Platform {
   void stopTones() override;
 
   // For tests: the window, and the cycle at which the sound stream's first
-  // sample sounds (nullopt when silent).
+  // sample sounds (nullopt when silent, or before the sound has started).
   SDL_Window* window() const { return presenter_->window(); }
   bool drawsOnProcessor() const { return presenter_->drawsOnProcessor(); }
   std::optional<int64_t> audioOriginCycle();
@@ -162,6 +162,9 @@ class SdlPlatform : public Platform {
   void presentIfDue(int64_t until, ScreenLook& look);
   void present();
   void firstPictureShows();
+  // Opens the sound device, once: at the first picture, or at a tone that
+  // comes before it.
+  void startSound();
   // Takes the events that came. SDL is asked to look for new ones always
   // (the game asks), or unless it did a moment ago (ifStale), or only if a
   // sleep on the X connection was woken by some (comeOnly); but never while
@@ -231,6 +234,7 @@ class SdlPlatform : public Platform {
   // When the last sleep on the X connection ended with nothing on it.
   std::chrono::steady_clock::time_point quietAt_{};
   bool firstPictureShown_ = false;
+  bool soundStarted_ = false;
 
   // The key pressed last, whose text (if it types any) is still to come.
   struct PendingText {
