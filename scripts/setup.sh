@@ -16,7 +16,7 @@ mode="${1:-}"
 # Building and playing.
 play_packages=(
   cmake g++ make pkg-config
-  libsdl2-dev libx11-dev console-data libpng-dev zlib1g-dev nlohmann-json3-dev
+  libsdl2-dev libx11-dev libxext-dev libxrender-dev console-data libpng-dev zlib1g-dev nlohmann-json3-dev
 )
 # Testing, the benchmarks, the fuzzers and the Debian package.
 test_packages=(

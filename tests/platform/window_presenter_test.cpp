@@ -2,19 +2,25 @@
 // runs that changed leaves the window's pixels as drawing all of it does,
 // with the overlay of a watched run over the picture and after it. SDL's
 // offscreen driver gives the window pixels of its own and shows them
-// nowhere.
+// nowhere; on an X server, the runs the server enlarges itself are read
+// back from the window.
 #include "platform/sdl/window_presenter.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "display/graphics.h"
 #include "support/scribble.h"
+#include "support/x_session.h"
+
+// Last: it brings Xlib's macros, which the test framework's headers trip on.
+#include <SDL_syswm.h>
 
 namespace vs {
 namespace {
@@ -28,6 +34,48 @@ std::vector<uint32_t> windowPixels(SDL_Window* window) {
                 sizeof(uint32_t) * static_cast<size_t>(s->w));
   }
   return pixels;
+}
+
+// A first whole present, then six of random changes (the overlay of a
+// watched run over the third and fourth, with another tick on the fourth;
+// with `notice`, a notice over the fifth): after each, what the window shows
+// (`shown`) against what a whole redraw makes it show. `presented` hears of
+// each of the six.
+void presentAgainstWholeRedraws(WindowPresenter& window, std::mt19937& random,
+                                const std::string& size, bool notice,
+                                const std::function<std::vector<uint32_t>()>& shown,
+                                const std::function<void(int, const std::string&)>& presented) {
+  DisplayState d;
+  setScreenMode(d, 12);
+  for (size_t i = 0; i < d.frameBuffer.size(); ++i)
+    d.frameBuffer[i] = static_cast<uint8_t>(i / 640 / 8 * 3 + i % 640 / 8 * 5) % 16;
+  window.setOverlay(std::nullopt);
+  window.invalidate();
+  window.findChanges(d);
+  window.present(d);
+  for (int round = 0; round < 6; ++round) {
+    testing::scribble(d, random, 300, 30, 16);
+    if (round == 2 || round == 3) {
+      window.setOverlay(WatchStatus{round * 100, 1000, 2, false});
+    } else {
+      window.setOverlay(std::nullopt);
+    }
+    if (notice) window.setNotice(round == 4 ? "Saved" : "");
+    const std::string what = size + ", round " + std::to_string(round);
+    EXPECT_TRUE(window.findChanges(d)) << what;
+    window.present(d);
+    presented(round, what);
+    const std::vector<uint32_t> drawn = shown();
+    window.invalidate();
+    window.findChanges(d);
+    window.present(d);
+    const std::vector<uint32_t> whole = shown();
+    ASSERT_FALSE(whole.empty()) << what;
+    ASSERT_EQ(drawn.size(), whole.size()) << what;
+    size_t differing = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != whole[i];
+    EXPECT_EQ(differing, 0u) << what;
+  }
 }
 
 TEST(WindowPresenter, PresentsOfChangedRunsMatchAWholeRedraw) {
@@ -45,35 +93,66 @@ TEST(WindowPresenter, PresentsOfChangedRunsMatchAWholeRedraw) {
       // The window's own format, drawn into straight (not converted whole).
       ASSERT_EQ(surface->format->format, static_cast<uint32_t>(SDL_PIXELFORMAT_RGB888));
       ASSERT_EQ(surface->w, width);
-      DisplayState d;
-      setScreenMode(d, 12);
-      for (size_t i = 0; i < d.frameBuffer.size(); ++i)
-        d.frameBuffer[i] = static_cast<uint8_t>(i / 640 / 8 * 3 + i % 640 / 8 * 5) % 16;
-      window->setOverlay(std::nullopt);
-      window->invalidate();
-      window->findChanges(d);
-      window->present(d);
-      for (int round = 0; round < 6; ++round) {
-        testing::scribble(d, random, 300, 30, 16);
-        // The overlay comes on for two presents, with another tick on the second.
-        if (round == 2 || round == 3) {
-          window->setOverlay(WatchStatus{round * 100, 1000, 2, false});
-        } else {
-          window->setOverlay(std::nullopt);
-        }
-        const std::string what = std::to_string(width) + "x" + std::to_string(height) + ", round " +
-                                 std::to_string(round);
-        ASSERT_TRUE(window->findChanges(d)) << what;
-        window->present(d);
-        const std::vector<uint32_t> drawn = windowPixels(window->window());
-        window->invalidate();
-        window->findChanges(d);
-        window->present(d);
-        const std::vector<uint32_t> whole = windowPixels(window->window());
-        size_t differing = 0;
-        for (size_t i = 0; i < drawn.size(); ++i) differing += drawn[i] != whole[i];
-        EXPECT_EQ(differing, 0u) << what;
-      }
+      presentAgainstWholeRedraws(
+          *window, random, std::to_string(width) + "x" + std::to_string(height), false,
+          [&] { return windowPixels(window->window()); }, [](int, const std::string&) {});
+    }
+  }
+  SDL_Quit();
+}
+
+// What the X server shows of the window.
+std::vector<uint32_t> shownPixels(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) return {};
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  return testing::windowPixels(info.info.x11.display, info.info.x11.window, width, height);
+}
+
+// Whole factors (also beside black bands) are enlarged by the server; a
+// size between whole factors, and a present with a notice over the picture,
+// are drawn on the processor. Either way the window shows what a whole
+// redraw on the processor shows, through the overlay of a watched run and
+// back, and through changes of size and of the drawing between presents.
+TEST(WindowEnlargedOnServer, ShowsWhatTheProcessorDraws) {
+  if (!testing::XSession::available()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick";
+  testing::XSession x("1600x1200x24");
+  ASSERT_TRUE(x.ready());
+  setenv("DISPLAY", x.display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  {
+    std::string failure;
+    std::unique_ptr<WindowPresenter> window = WindowPresenter::open(failure, Drawing::processor);
+    ASSERT_NE(window, nullptr) << failure;
+    std::mt19937 random(5);
+    struct Case {
+      int width, height;
+      bool onServer;
+    };
+    for (const Case c : {Case{1280, 960, true}, Case{1400, 960, true}, Case{1000, 750, false},
+                         Case{640, 480, true}}) {
+      SDL_SetWindowSize(window->window(), c.width, c.height);
+      ASSERT_TRUE(testing::eventually(
+          [&] {
+            SDL_PumpEvents();
+            const SDL_Surface* s = SDL_GetWindowSurface(window->window());
+            return s != nullptr && s->w == c.width && s->h == c.height;
+          },
+          std::chrono::seconds(5), std::chrono::milliseconds(10)))
+          << c.width << "x" << c.height;
+      presentAgainstWholeRedraws(
+          *window, random, std::to_string(c.width) + "x" + std::to_string(c.height), true,
+          [&] { return shownPixels(window->window()); },
+          [&](int round, const std::string& what) {
+            // The whole window is drawn anew when the overlay comes (the
+            // picture under it is made first), when the notice comes and
+            // when it goes.
+            const bool redrawn = round == 2 || round == 4 || round == 5;
+            EXPECT_EQ(window->enlargedOnServer(), c.onServer && !redrawn) << what;
+          });
     }
   }
   SDL_Quit();

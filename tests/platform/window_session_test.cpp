@@ -362,22 +362,28 @@ TEST_F(WindowSession, ClosingTheWindowEndsTheGame) {
 }
 
 // However the window goes (destroyed by another program while the title
-// draws, or while the banner waits for a key and nothing draws), the game
-// ends at once, status 0, with one line.
+// draws, while the banner waits for a key and nothing draws, or in play,
+// where the X server enlarges the picture into the window), the game ends
+// at once, status 0, with one line.
 TEST_F(WindowSession, LosingTheWindowEndsTheGameWithOneLine) {
   const std::optional<Dump> banner = headlessDump(folder_ / "banner", "");
   ASSERT_TRUE(banner.has_value());
-  for (const bool atTheBanner : {false, true}) {
+  for (const char* when : {"in the title", "at the banner", "in play"}) {
+    SCOPED_TRACE(when);
+    const std::string_view phase = when;
     startGame();
-    if (atTheBanner) {
-      ASSERT_TRUE(testing::eventually([&] { return shows(banner->picture); }, 90s, 250ms));
-    } else {
+    if (phase == "in the title") {
       std::this_thread::sleep_for(1500ms);
+    } else {
+      ASSERT_TRUE(testing::eventually([&] { return shows(banner->picture); }, 90s, 250ms));
+    }
+    if (phase == "in play") {
+      ASSERT_TRUE(x_->key(window_, "Return"));
+      std::this_thread::sleep_for(4s);  // the doors open, and play runs
     }
     x_->run({"xdotool", "windowclose", window_});
-    SCOPED_TRACE(atTheBanner ? "at the banner" : "in the title");
     expectEnd(0, 10s);
-    EXPECT_EQ(log(), "voidskimmer: the window was lost\n") << atTheBanner;
+    EXPECT_EQ(log(), "voidskimmer: the window was lost\n");
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +21,10 @@ namespace vs::testing {
 // Polls `done` every `step` until it holds or `timeout` passes.
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout,
                 std::chrono::milliseconds step = std::chrono::milliseconds(100));
+
+// The pixels a window of `width` x `height` shows on `display`, as
+// 0x00RRGGBB, row after row; empty where the server gives none.
+std::vector<uint32_t> windowPixels(_XDisplay* display, unsigned long window, int width, int height);
 
 class XSession {
  public:

@@ -253,6 +253,7 @@ bool WindowPresenter::openRenderer(bool forced) {
 
 WindowPresenter::~WindowPresenter() {
   if (takingPages_.joinable()) takingPages_.join();
+  enlarger_.reset();  // its picture of the window, before the window
   dropTextures();
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -488,6 +489,32 @@ void WindowPresenter::presentOnProcessor(const DisplayState& d, PictureSize size
     scaler_.configure(surface->w, surface->h, size);
     everything = true;
   }
+  // The runs that changed, enlarged by the X server where it can: the
+  // window's own pixels are left as they are, and drawn whole when next
+  // used. Looked for only once a picture fills the window by whole factors
+  // (not at the launch: the title's does not).
+  enlargedOnServer_ = false;
+  if (!everything && notice_.empty() && direct &&
+      ServerEnlarger::wholeFactors(size, scaler_.layout())) {
+    if (!enlargerLookedFor_) {
+      enlarger_ = ServerEnlarger::open(window_);
+      enlargerLookedFor_ = true;
+      if (enlarger_) x11_->watchPicture(enlarger_->windowPicture());
+    }
+    if (enlarger_) {
+      enlargedOnServer_ =
+          drawsFromPicture_
+              ? enlarger_->draw(picture_.data(), size, scaler_.layout(), changes_)
+              : enlarger_->draw(d.frameBuffer.data(), colours_, size, scaler_.layout(), changes_);
+    }
+    if (enlargedOnServer_) {
+      canvasBehind_ = true;
+      return;
+    }
+  }
+  if (canvasBehind_) everything = true;
+  canvasBehind_ = false;
+  if (enlarger_) enlarger_->forget();
   SDL_Surface* canvas = surface;
   SDL_Surface* converted = nullptr;
   if (!direct) {

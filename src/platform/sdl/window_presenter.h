@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "display/display_state.h"
+#include "platform/sdl/server_enlarger.h"
 #include "platform/sdl/x11_window.h"
 #include "platform/shared/notice.h"
 #include "platform/shared/picture.h"
@@ -78,7 +79,10 @@ class WindowPresenter {
   PictureLayout layoutNow(PictureSize size) const;
 
   // Forgets the window without taking it down (it is gone already).
-  void abandon() { window_ = nullptr, renderer_ = nullptr, stage_ = pictureTexture_ = nullptr; }
+  void abandon() {
+    window_ = nullptr, renderer_ = nullptr, stage_ = pictureTexture_ = nullptr;
+    if (enlarger_) enlarger_->abandon();
+  }
 
   void toggleFullscreen();
   bool fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
@@ -90,6 +94,8 @@ class WindowPresenter {
   SDL_Window* window() const { return window_; }
   const X11Window& x11() const { return *x11_; }
   bool drawsOnProcessor() const { return renderer_ == nullptr; }
+  // Whether the last present on the processor was enlarged by the X server.
+  bool enlargedOnServer() const { return enlargedOnServer_; }
 
  private:
   WindowPresenter() = default;
@@ -145,6 +151,12 @@ class WindowPresenter {
   PictureScaler scaler_;
   std::vector<PictureScaler::Band> bands_;
   std::vector<SDL_Rect> rects_;
+  // The X server enlarging the picture itself, where it can and the picture
+  // fills the window by whole factors; looked for at the first present.
+  std::unique_ptr<ServerEnlarger> enlarger_;
+  bool enlargerLookedFor_ = false;
+  bool enlargedOnServer_ = false;
+  bool canvasBehind_ = false;  // the window's own pixels are not what it shows
 
   // Windowed size and place, restored when leaving fullscreen.
   int windowedX_ = 0, windowedY_ = 0, windowedWidth_ = 0, windowedHeight_ = 0;

@@ -19,11 +19,15 @@ namespace {
 // The window watched, and whether an error named it. X error handlers are
 // process-wide; there is one window.
 std::atomic<unsigned long> watched{0};
+std::atomic<unsigned long> watchedPicture{0};  // the render extension's picture of it
 std::atomic<bool> lostWindow{false};
 XErrorHandler previousHandler = nullptr;
 
 int onError(Display* display, XErrorEvent* e) {
-  const bool ours = watched != 0 && e->resourceid == watched;
+  // The server frees the window's picture with the window: requests drawing
+  // into it fail after that, before the window's destruction is known.
+  const bool ours = watched != 0 && (e->resourceid == watched ||
+                                     (watchedPicture != 0 && e->resourceid == watchedPicture));
   if (ours && (e->error_code == BadWindow || e->error_code == BadDrawable)) lostWindow = true;
   // Once the window is gone, requests still on their way about it (and its
   // drawables) fail: none of that is worth ending the process for.
@@ -85,6 +89,7 @@ X11Window::X11Window(SDL_Window* window) {
   }
   x_ = new Handles{info.info.x11.display, info.info.x11.window};
   watched = x_->window;
+  watchedPicture = 0;
   lostWindow = false;
   XErrorHandler before = XSetErrorHandler(&onError);
   if (before != &onError) previousHandler = before;
@@ -96,6 +101,10 @@ X11Window::~X11Window() {
   // The handler stays: errors about the window may still come while SDL
   // tears it down.
   delete x_;
+}
+
+void X11Window::watchPicture(unsigned long picture) {
+  if (x_ != nullptr) watchedPicture = picture;
 }
 
 void X11Window::advertiseMinimumSize(int width, int height) {

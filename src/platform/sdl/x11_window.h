@@ -44,6 +44,10 @@ class X11Window {
   X11Window(const X11Window&) = delete;
   X11Window& operator=(const X11Window&) = delete;
 
+  // Errors about `picture` (the render extension's picture of the window)
+  // are the window's too.
+  void watchPicture(unsigned long picture);
+
   // Puts the minimum size into the window's size hints (SDL's own call does
   // not reach them); called again after anything that rewrites the hints.
   void advertiseMinimumSize(int width, int height);

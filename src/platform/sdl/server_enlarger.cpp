@@ -1,0 +1,249 @@
+#include "platform/sdl/server_enlarger.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrender.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "platform/sdl/x11_window.h"
+
+namespace vs {
+
+struct ServerEnlarger::Server {
+  SDL_Window* sdlWindow = nullptr;
+  Display* display = nullptr;
+  Window window = 0;
+  Picture windowPicture = 0;
+  bool refused = false;                 // the server would not share the picture's memory
+  XRenderPictFormat* format = nullptr;  // of the shared picture: 24 bits in 32, 0x00RRGGBB
+  XShmSegmentInfo segment{};
+  bool attached = false;
+  Pixmap pixmap = 0;
+  Picture picture = 0;
+  std::vector<XRectangle> rectangles;  // of the runs a draw sends
+
+  void dropPicture() {
+    if (picture != 0) XRenderFreePicture(display, picture);
+    if (pixmap != 0) XFreePixmap(display, pixmap);
+    picture = 0;
+    pixmap = 0;
+  }
+  void dropSegment() {
+    if (attached) XShmDetach(display, &segment);
+    // The server lets go of the memory before it goes here.
+    if (attached) XSync(display, False);
+    attached = false;
+    if (segment.shmaddr != nullptr) shmdt(segment.shmaddr);
+    segment = {};
+  }
+};
+
+namespace {
+
+bool formatIsRgb(const XRenderPictFormat* f) {
+  return f != nullptr && f->type == PictTypeDirect && f->direct.redMask == 0xFF &&
+         f->direct.greenMask == 0xFF && f->direct.blueMask == 0xFF && f->direct.red == 16 &&
+         f->direct.green == 8 && f->direct.blue == 0;
+}
+
+// Whether the server keeps pixmaps of depth 24 in 32 bits a pixel, rows
+// padded to 32 bits: the layout of the shared picture's memory.
+bool depth24In32Bits(Display* display) {
+  int count = 0;
+  XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
+  bool found = false;
+  for (int i = 0; i < count; ++i) {
+    if (formats[i].depth == 24)
+      found = formats[i].bits_per_pixel == 32 && formats[i].scanline_pad == 32;
+  }
+  if (formats != nullptr) XFree(formats);
+  return found;
+}
+
+}  // namespace
+
+bool ServerEnlarger::wholeFactors(PictureSize size, const PictureLayout& layout) {
+  return size.width > 0 && size.height > 0 && layout.width > 0 && layout.height > 0 &&
+         layout.stageWidth == 0 && layout.width % size.width == 0 &&
+         layout.height % size.height == 0;
+}
+
+std::unique_ptr<ServerEnlarger> ServerEnlarger::open(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+      info.subsystem != SDL_SYSWM_X11) {
+    return nullptr;
+  }
+  auto x = std::make_unique<Server>();
+  x->sdlWindow = window;
+  x->display = info.info.x11.display;
+  x->window = info.info.x11.window;
+  int major = 0, minor = 0, event = 0, error = 0;
+  Bool sharedPixmaps = False;
+  if (!XRenderQueryExtension(x->display, &event, &error) ||
+      !XRenderQueryVersion(x->display, &major, &minor) || (major == 0 && minor < 6) ||
+      !XShmQueryVersion(x->display, &major, &minor, &sharedPixmaps) || !sharedPixmaps ||
+      XShmPixmapFormat(x->display) != ZPixmap || !depth24In32Bits(x->display)) {
+    return nullptr;
+  }
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(x->display, x->window, &attributes)) return nullptr;
+  x->format = XRenderFindStandardFormat(x->display, PictStandardRGB24);
+  if (!formatIsRgb(x->format) ||
+      !formatIsRgb(XRenderFindVisualFormat(x->display, attributes.visual)))
+    return nullptr;
+  X11ErrorTrap errors(window);
+  x->windowPicture = XRenderCreatePicture(
+      x->display, x->window, XRenderFindVisualFormat(x->display, attributes.visual), 0, nullptr);
+  if (errors.caught()) return nullptr;  // the picture went with the refusal
+  return std::unique_ptr<ServerEnlarger>(new ServerEnlarger(std::move(x)));
+}
+
+ServerEnlarger::ServerEnlarger(std::unique_ptr<Server> server) : x_(std::move(server)) {}
+
+ServerEnlarger::~ServerEnlarger() {
+  x_->dropPicture();
+  x_->dropSegment();
+  if (x_->windowPicture != 0) XRenderFreePicture(x_->display, x_->windowPicture);
+  XFlush(x_->display);
+}
+
+void ServerEnlarger::abandon() {
+  x_->windowPicture = 0;
+}
+
+unsigned long ServerEnlarger::windowPicture() const {
+  return x_->windowPicture;
+}
+
+bool ServerEnlarger::prepare(PictureSize size, const PictureLayout& layout) {
+  if (x_->windowPicture == 0 || x_->refused) return false;
+  if (x_->picture == 0 || size.width != size_.width || size.height != size_.height) {
+    x_->dropPicture();
+    x_->dropSegment();
+    pixels_ = nullptr;
+    size_ = {};
+    whole_ = false;
+    const size_t bytes = sizeof(uint32_t) * static_cast<size_t>(size.width) * size.height;
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    void* address = id < 0 ? reinterpret_cast<void*>(-1) : shmat(id, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+      if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+      x_->refused = true;  // short of shared memory: not asked for again
+      return false;
+    }
+    x_->segment.shmid = id;
+    x_->segment.shmaddr = static_cast<char*>(address);
+    // Writable: the server takes no pixmap on memory it may not write.
+    x_->segment.readOnly = False;
+    bool refused = false;
+    {
+      X11ErrorTrap errors(x_->sdlWindow);
+      x_->attached = XShmAttach(x_->display, &x_->segment) == True;
+      if (x_->attached) {
+        x_->pixmap = XShmCreatePixmap(x_->display, x_->window, x_->segment.shmaddr, &x_->segment,
+                                      static_cast<unsigned>(size.width),
+                                      static_cast<unsigned>(size.height), 24);
+        x_->picture = XRenderCreatePicture(x_->display, x_->pixmap, x_->format, 0, nullptr);
+        XRenderSetPictureFilter(x_->display, x_->picture, const_cast<char*>(FilterNearest), nullptr,
+                                0);
+      }
+      refused = !x_->attached || errors.caught();
+    }
+    // Gone once both have let go of it.
+    shmctl(id, IPC_RMID, nullptr);
+    if (refused) {
+      // Not tried again: SDL puts the window's pixels, as on a remote server.
+      {
+        X11ErrorTrap errors(x_->sdlWindow);
+        x_->dropPicture();
+        x_->dropSegment();
+        errors.caught();
+      }
+      x_->refused = true;
+      return false;
+    }
+    pixels_ = reinterpret_cast<uint32_t*>(x_->segment.shmaddr);
+    size_ = size;
+    factorX_ = factorY_ = 0;
+  }
+  const int kx = layout.width / size.width, ky = layout.height / size.height;
+  if (kx != factorX_ || ky != factorY_) {
+    // Each window pixel (x, y) shows picture pixel (x / kx, y / ky): the
+    // centre of a window pixel, (x + 0.5) / kx, lies in that picture pixel.
+    XTransform t{};
+    t.matrix[0][0] = XDoubleToFixed(1.0 / kx);
+    t.matrix[1][1] = XDoubleToFixed(1.0 / ky);
+    t.matrix[2][2] = XDoubleToFixed(1.0);
+    XRenderSetPictureTransform(x_->display, x_->picture, &t);
+    factorX_ = kx;
+    factorY_ = ky;
+  }
+  return true;
+}
+
+template <class Colour>
+void ServerEnlarger::send(const Colour& colourAt, const PictureLayout& layout,
+                          const ChangedSpans& changes) {
+  const int width = size_.width;
+  if (!whole_) {
+    for (int y = 0; y < size_.height; ++y) {
+      uint32_t* row = pixels_ + static_cast<size_t>(y) * width;
+      for (int x = 0; x < width; ++x) row[x] = colourAt(y, x);
+    }
+    whole_ = true;
+  }
+  std::vector<XRectangle>& rectangles = x_->rectangles;
+  rectangles.clear();
+  const int rows = std::min(size_.height, changes.rows());
+  for (int y = 0; y < rows; ++y) {
+    uint32_t* row = pixels_ + static_cast<size_t>(y) * width;
+    for (const Span s : changes.row(y)) {
+      const int first = std::max(s.first, 0), end = std::min(s.end, width);
+      if (end <= first) continue;
+      for (int x = first; x < end; ++x) row[x] = colourAt(y, x);
+      rectangles.push_back({static_cast<short>(layout.x + first * factorX_),
+                            static_cast<short>(layout.y + y * factorY_),
+                            static_cast<unsigned short>((end - first) * factorX_),
+                            static_cast<unsigned short>(factorY_)});
+    }
+  }
+  if (rectangles.empty()) return;
+  // One request for where to draw, one for the drawing: the server enlarges
+  // only inside the runs.
+  XRenderSetPictureClipRectangles(
+      x_->display, x_->windowPicture, 0, 0, rectangles.data(),
+      static_cast<int>(std::min<size_t>(rectangles.size(), std::numeric_limits<int>::max())));
+  XRenderComposite(x_->display, PictOpSrc, x_->picture, None, x_->windowPicture, 0, 0, 0, 0,
+                   layout.x, layout.y, static_cast<unsigned>(layout.width),
+                   static_cast<unsigned>(layout.height));
+  // Until the server has read the shared picture, the next present must
+  // not write into it.
+  XSync(x_->display, False);
+}
+
+bool ServerEnlarger::draw(const uint8_t* indices, const PaletteColours& colours, PictureSize size,
+                          const PictureLayout& layout, const ChangedSpans& changes) {
+  if (!wholeFactors(size, layout) || !prepare(size, layout)) return false;
+  const int width = size.width;
+  send([&](int y, int x) { return colours[indices[static_cast<size_t>(y) * width + x]]; }, layout,
+       changes);
+  return true;
+}
+
+bool ServerEnlarger::draw(const uint32_t* picture, PictureSize size, const PictureLayout& layout,
+                          const ChangedSpans& changes) {
+  if (!wholeFactors(size, layout) || !prepare(size, layout)) return false;
+  const int width = size.width;
+  send([&](int y, int x) { return picture[static_cast<size_t>(y) * width + x]; }, layout, changes);
+  return true;
+}
+
+}  // namespace vs
