@@ -185,6 +185,9 @@ void printSummary(const std::map<std::string, Result>& results) {
   std::printf("\nPresenting\n");
   s.time("present/window, busiest frame", "busiest frame into 1280x960", 0.2e-3);
   s.time("present/window, play", "a frame of play into 1280x960", 0.1e-3);
+  s.time("present/window on X, enlarged by the server, play", "play on X, the server enlarging",
+         0.1e-3);
+  s.time("present/window on X, scaled and put, play", "play on X, scaled and put");
   // The target is for a player's launch. Run as root, the benchmarks launch
   // the game as a player too, and show root's own launches beside: those
   // also read the compose table anew, since Xlib keeps its cache for other

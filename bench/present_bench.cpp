@@ -1,13 +1,18 @@
-// Presenting: the window's own path on the processor, as it runs in play.
+// Presenting: the window's own paths on the processor, as they run in play.
 // The screen is looked at for what changed since it was shown, the changed
 // runs go through one table of the palette's colours, and the scaler draws
 // them into the window's pixels at 1280x960 (SDL's offscreen driver gives
-// the window a surface of its own and shows it nowhere).
+// the window a surface of its own and shows it nowhere). On an X server
+// (a private Xvfb), the server enlarges the changed runs into the window
+// instead: there the game's own processor time is timed, not the server's.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,17 +20,29 @@
 #include "frame/procedures.h"
 #include "platform/sdl/window_presenter.h"
 #include "platform/shared/shown_screen.h"
+#include "support/x_session.h"
 
 namespace vs::bench {
 namespace {
+
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Presents `screens` in turn, forth and back (so that each present shows
 // what one frame changed, the turn at either end included), in a window of
 // 1280x960, and counts what an average present had to draw. As in the game,
 // the screen presented is one frame buffer, of which each frame rewrites
 // what it changes: the rows that differ are copied into it from the next
-// screen, outside the timing.
-void presentInTurn(benchmark::State& state, const std::vector<DisplayState>& screens) {
+// screen, outside the timing. With `onXServer`, in a window on Xvfb, timed
+// by the processor time of this thread, the X server enlarging the picture
+// or (not `enlarging`) SDL putting the window's pixels.
+enum class Put { none, byServer, bySdl };
+void presentInTurn(benchmark::State& state, const std::vector<DisplayState>& screens,
+                   Put put = Put::none) {
+  const bool onXServer = put != Put::none;
   // The rows that differ between each screen and the next, and the rows,
   // runs and pixels the presents find changed.
   std::vector<std::vector<int>> differing(screens.size());
@@ -48,7 +65,20 @@ void presentInTurn(benchmark::State& state, const std::vector<DisplayState>& scr
     }
   }
 
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  std::optional<testing::XSession> x;
+  if (onXServer) {
+    if (!testing::XSession::available()) {
+      state.SkipWithError("needs Xvfb, xdotool and ImageMagick");
+      return;
+    }
+    x.emplace();
+    if (!x->ready()) {
+      state.SkipWithError("Xvfb did not start");
+      return;
+    }
+    setenv("DISPLAY", x->display().c_str(), 1);
+  }
+  setenv("SDL_VIDEODRIVER", onXServer ? "x11" : "offscreen", 1);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     state.SkipWithError(SDL_GetError());
     return;
@@ -62,6 +92,15 @@ void presentInTurn(benchmark::State& state, const std::vector<DisplayState>& scr
       return;
     }
     SDL_SetWindowSize(window->window(), 1280, 960);
+    const bool sized = testing::eventually(
+        [&] {
+          SDL_PumpEvents();
+          const SDL_Surface* surface = SDL_GetWindowSurface(window->window());
+          return surface != nullptr && surface->w == 1280 && surface->h == 960;
+        },
+        std::chrono::seconds(5), std::chrono::milliseconds(10));
+    if (!sized) state.SkipWithError("the window did not take 1280x960");
+    window->letServerEnlarge(put == Put::byServer);
     DisplayState live = screens[0];
     window->invalidate();
     window->findChanges(live);
@@ -79,9 +118,14 @@ void presentInTurn(benchmark::State& state, const std::vector<DisplayState>& scr
                     live.frameBuffer.begin() + static_cast<std::ptrdiff_t>(y * width));
       }
       const auto t0 = Clock::now();
+      const double cpu0 = threadSeconds();
       window->findChanges(live);
       window->present(live);
-      state.SetIterationTime(secondsBetween(t0, Clock::now()));
+      state.SetIterationTime(onXServer ? threadSeconds() - cpu0 : secondsBetween(t0, Clock::now()));
+      if (window->enlargedOnServer() != (put == Put::byServer)) {
+        state.SkipWithError("the X server did not enlarge the picture, or did");
+        break;
+      }
     }
   }
   SDL_Quit();
@@ -120,6 +164,25 @@ void windowPresentPlay(benchmark::State& state) {
 }
 BENCHMARK(windowPresentPlay)
     ->Name("present/window, play")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The same frames in a window on an X server: enlarged by the server, and
+// scaled into the window's pixels that SDL puts.
+void windowPresentPlayOnServer(benchmark::State& state) {
+  PlayScene scene;
+  presentInTurn(state, screensOfFrames(scene, 100), Put::byServer);
+}
+BENCHMARK(windowPresentPlayOnServer)
+    ->Name("present/window on X, enlarged by the server, play")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+void windowPresentPlayPut(benchmark::State& state) {
+  PlayScene scene;
+  presentInTurn(state, screensOfFrames(scene, 100), Put::bySdl);
+}
+BENCHMARK(windowPresentPlayPut)
+    ->Name("present/window on X, scaled and put, play")
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

@@ -494,7 +494,7 @@ void WindowPresenter::presentOnProcessor(const DisplayState& d, PictureSize size
   // used. Looked for only once a picture fills the window by whole factors
   // (not at the launch: the title's does not).
   enlargedOnServer_ = false;
-  if (!everything && notice_.empty() && direct &&
+  if (serverMayEnlarge_ && !everything && notice_.empty() && direct &&
       ServerEnlarger::wholeFactors(size, scaler_.layout())) {
     if (!enlargerLookedFor_) {
       enlarger_ = ServerEnlarger::open(window_);

@@ -96,6 +96,9 @@ class WindowPresenter {
   bool drawsOnProcessor() const { return renderer_ == nullptr; }
   // Whether the last present on the processor was enlarged by the X server.
   bool enlargedOnServer() const { return enlargedOnServer_; }
+  // Whether the X server may enlarge the picture (it may unless told
+  // otherwise; the benchmarks hold both ways against each other).
+  void letServerEnlarge(bool on) { serverMayEnlarge_ = on; }
 
  private:
   WindowPresenter() = default;
@@ -156,6 +159,7 @@ class WindowPresenter {
   std::unique_ptr<ServerEnlarger> enlarger_;
   bool enlargerLookedFor_ = false;
   bool enlargedOnServer_ = false;
+  bool serverMayEnlarge_ = true;
   bool canvasBehind_ = false;  // the window's own pixels are not what it shows
 
   // Windowed size and place, restored when leaving fullscreen.
