@@ -113,15 +113,30 @@ std::vector<uint32_t> shownPixels(SDL_Window* window) {
 
 // Whole factors (also beside black bands) are enlarged by the server; a
 // size between whole factors, and a present with a notice over the picture,
-// are drawn on the processor. Either way the window shows what a whole
-// redraw on the processor shows, through the overlay of a watched run and
-// back, and through changes of size and of the drawing between presents.
-TEST(WindowEnlargedOnServer, ShowsWhatTheProcessorDraws) {
+// are drawn on the processor, and so is everything on a server without
+// shared memory or the render extension (and nothing is said of it on the
+// standard error). Either way the window shows what a whole redraw on the
+// processor shows, through the overlay of a watched run and back, and
+// through changes of size and of the drawing between presents.
+struct ServerKind {
+  const char* name;
+  std::vector<std::string> without;  // extensions
+  bool enlarges;
+};
+
+void PrintTo(const ServerKind& k, std::ostream* os) {
+  *os << k.name;
+}
+
+class WindowEnlargedOnServer : public ::testing::TestWithParam<ServerKind> {};
+
+TEST_P(WindowEnlargedOnServer, ShowsWhatTheProcessorDraws) {
   if (!testing::XSession::available()) GTEST_SKIP() << "needs Xvfb, xdotool and ImageMagick";
-  testing::XSession x("1600x1200x24");
+  testing::XSession x("1600x1200x24", GetParam().without);
   ASSERT_TRUE(x.ready());
   setenv("DISPLAY", x.display().c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
+  ::testing::internal::CaptureStderr();
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
   {
     std::string failure;
@@ -151,12 +166,22 @@ TEST(WindowEnlargedOnServer, ShowsWhatTheProcessorDraws) {
             // picture under it is made first), when the notice comes and
             // when it goes.
             const bool redrawn = round == 2 || round == 4 || round == 5;
-            EXPECT_EQ(window->enlargedOnServer(), c.onServer && !redrawn) << what;
+            EXPECT_EQ(window->enlargedOnServer(), GetParam().enlarges && c.onServer && !redrawn)
+                << what;
           });
     }
   }
   SDL_Quit();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, WindowEnlargedOnServer,
+                         ::testing::Values(ServerKind{"withBoth", {}, true},
+                                           ServerKind{"withoutSharedMemory", {"MIT-SHM"}, false},
+                                           ServerKind{"withoutRender", {"RENDER"}, false}),
+                         [](const ::testing::TestParamInfo<ServerKind>& p) {
+                           return std::string(p.param.name);
+                         });
 
 }  // namespace
 }  // namespace vs

@@ -38,12 +38,17 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds tim
   }
 }
 
-XSession::XSession(const std::string& screen) {
+XSession::XSession(const std::string& screen, const std::vector<std::string>& without) {
   int fds[2];
   if (::pipe(fds) != 0) return;
-  server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
-                                           "0", screen, "-nolisten", "tcp", "-noreset"},
-                  folder_.path());
+  std::vector<std::string> argv{"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                "-screen",   "0",          screen,
+                                "-nolisten", "tcp",        "-noreset"};
+  for (const std::string& extension : without) {
+    argv.push_back("-extension");
+    argv.push_back(extension);
+  }
+  server_.emplace(argv, folder_.path());
   ::close(fds[1]);
   // Xvfb writes the number once it accepts clients.
   std::string number;

@@ -30,8 +30,10 @@ class XSession {
  public:
   static bool available() { return onPath("Xvfb") && onPath("xdotool") && onPath("import"); }
 
-  // An Xvfb with one screen of `screen` (WIDTHxHEIGHTxDEPTH).
-  explicit XSession(const std::string& screen = "1280x1024x24");
+  // An Xvfb with one screen of `screen` (WIDTHxHEIGHTxDEPTH), without the
+  // extensions named in `without`.
+  explicit XSession(const std::string& screen = "1280x1024x24",
+                    const std::vector<std::string>& without = {});
   ~XSession();
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;

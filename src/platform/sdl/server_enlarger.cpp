@@ -89,6 +89,9 @@ std::unique_ptr<ServerEnlarger> ServerEnlarger::open(SDL_Window* window) {
   Bool sharedPixmaps = False;
   if (!XRenderQueryExtension(x->display, &event, &error) ||
       !XRenderQueryVersion(x->display, &major, &minor) || (major == 0 && minor < 6) ||
+      // Asked whether it is there first: asked for its version when it is
+      // not, Xlib complains on the standard error.
+      !XShmQueryExtension(x->display) ||
       !XShmQueryVersion(x->display, &major, &minor, &sharedPixmaps) || !sharedPixmaps ||
       XShmPixmapFormat(x->display) != ZPixmap || !depth24In32Bits(x->display)) {
     return nullptr;
