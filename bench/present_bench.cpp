@@ -36,9 +36,9 @@ double threadSeconds() {
 // 1280x960, and counts what an average present had to draw. As in the game,
 // the screen presented is one frame buffer, of which each frame rewrites
 // what it changes: the rows that differ are copied into it from the next
-// screen, outside the timing. With `onXServer`, in a window on Xvfb, timed
-// by the processor time of this thread, the X server enlarging the picture
-// or (not `enlarging`) SDL putting the window's pixels.
+// screen, outside the timing. With `put` other than none, in a window on
+// Xvfb, timed by the processor time of this thread, the X server enlarging
+// the picture or SDL putting the window's pixels.
 enum class Put { none, byServer, bySdl };
 void presentInTurn(benchmark::State& state, const std::vector<DisplayState>& screens,
                    Put put = Put::none) {
@@ -157,31 +157,22 @@ BENCHMARK(windowPresent)
     ->Unit(benchmark::kMicrosecond);
 
 // Play as it goes: the screens of a hundred frames from the start of play,
-// the rocks drifting, turning and wrapping round.
-void windowPresentPlay(benchmark::State& state) {
+// the rocks drifting, turning and wrapping round; in SDL's offscreen window,
+// and in a window on an X server, enlarged by the server and scaled into the
+// window's pixels that SDL puts.
+void windowPresentPlay(benchmark::State& state, Put put) {
   PlayScene scene;
-  presentInTurn(state, screensOfFrames(scene, 100));
+  presentInTurn(state, screensOfFrames(scene, 100), put);
 }
-BENCHMARK(windowPresentPlay)
+BENCHMARK_CAPTURE(windowPresentPlay, offscreen, Put::none)
     ->Name("present/window, play")
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-
-// The same frames in a window on an X server: enlarged by the server, and
-// scaled into the window's pixels that SDL puts.
-void windowPresentPlayOnServer(benchmark::State& state) {
-  PlayScene scene;
-  presentInTurn(state, screensOfFrames(scene, 100), Put::byServer);
-}
-BENCHMARK(windowPresentPlayOnServer)
+BENCHMARK_CAPTURE(windowPresentPlay, byServer, Put::byServer)
     ->Name("present/window on X, enlarged by the server, play")
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-void windowPresentPlayPut(benchmark::State& state) {
-  PlayScene scene;
-  presentInTurn(state, screensOfFrames(scene, 100), Put::bySdl);
-}
-BENCHMARK(windowPresentPlayPut)
+BENCHMARK_CAPTURE(windowPresentPlay, bySdl, Put::bySdl)
     ->Name("present/window on X, scaled and put, play")
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);

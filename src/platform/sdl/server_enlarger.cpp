@@ -8,7 +8,6 @@
 #include <sys/shm.h>
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 #include "platform/sdl/x11_window.h"
@@ -35,9 +34,10 @@ struct ServerEnlarger::Server {
     pixmap = 0;
   }
   void dropSegment() {
-    if (attached) XShmDetach(display, &segment);
-    // The server lets go of the memory before it goes here.
-    if (attached) XSync(display, False);
+    if (attached) {
+      XShmDetach(display, &segment);
+      XSync(display, False);  // the server lets go of the memory before it goes here
+    }
     attached = false;
     if (segment.shmaddr != nullptr) shmdt(segment.shmaddr);
     segment = {};
@@ -99,12 +99,10 @@ std::unique_ptr<ServerEnlarger> ServerEnlarger::open(SDL_Window* window) {
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(x->display, x->window, &attributes)) return nullptr;
   x->format = XRenderFindStandardFormat(x->display, PictStandardRGB24);
-  if (!formatIsRgb(x->format) ||
-      !formatIsRgb(XRenderFindVisualFormat(x->display, attributes.visual)))
-    return nullptr;
+  XRenderPictFormat* windowFormat = XRenderFindVisualFormat(x->display, attributes.visual);
+  if (!formatIsRgb(x->format) || !formatIsRgb(windowFormat)) return nullptr;
   X11ErrorTrap errors(window);
-  x->windowPicture = XRenderCreatePicture(
-      x->display, x->window, XRenderFindVisualFormat(x->display, attributes.visual), 0, nullptr);
+  x->windowPicture = XRenderCreatePicture(x->display, x->window, windowFormat, 0, nullptr);
   if (errors.caught()) return nullptr;  // the picture went with the refusal
   return std::unique_ptr<ServerEnlarger>(new ServerEnlarger(std::move(x)));
 }
@@ -221,9 +219,8 @@ void ServerEnlarger::send(const Colour& colourAt, const PictureLayout& layout,
   if (rectangles.empty()) return;
   // One request for where to draw, one for the drawing: the server enlarges
   // only inside the runs.
-  XRenderSetPictureClipRectangles(
-      x_->display, x_->windowPicture, 0, 0, rectangles.data(),
-      static_cast<int>(std::min<size_t>(rectangles.size(), std::numeric_limits<int>::max())));
+  XRenderSetPictureClipRectangles(x_->display, x_->windowPicture, 0, 0, rectangles.data(),
+                                  static_cast<int>(rectangles.size()));
   XRenderComposite(x_->display, PictOpSrc, x_->picture, None, x_->windowPicture, 0, 0, 0, 0,
                    layout.x, layout.y, static_cast<unsigned>(layout.width),
                    static_cast<unsigned>(layout.height));
