@@ -36,19 +36,20 @@ std::vector<uint32_t> windowPixels(SDL_Window* window) {
   return pixels;
 }
 
-// A first whole present, then six of random changes (the overlay of a
-// watched run over the third and fourth, with another tick on the fourth;
-// with `notice`, a notice over the fifth): after each, what the window shows
-// (`shown`) against what a whole redraw makes it show. `presented` hears of
-// each of the six.
-void presentAgainstWholeRedraws(WindowPresenter& window, std::mt19937& random,
+// A first whole present of a screen in `mode`, then six of random changes
+// (the overlay of a watched run over the third and fourth, with another tick
+// on the fourth; with `notice`, a notice over the fifth): after each, what
+// the window shows (`shown`) against what a whole redraw on the processor
+// makes it show. `presented` hears of each of the six.
+void presentAgainstWholeRedraws(WindowPresenter& window, std::mt19937& random, int mode,
                                 const std::string& size, bool notice,
                                 const std::function<std::vector<uint32_t>()>& shown,
                                 const std::function<void(int, const std::string&)>& presented) {
   DisplayState d;
-  setScreenMode(d, 12);
-  for (size_t i = 0; i < d.frameBuffer.size(); ++i)
-    d.frameBuffer[i] = static_cast<uint8_t>(i / 640 / 8 * 3 + i % 640 / 8 * 5) % 16;
+  setScreenMode(d, mode);
+  const auto width = static_cast<size_t>(d.width);
+  for (size_t i = 0; i < width * static_cast<size_t>(d.height); ++i)
+    d.frameBuffer[i] = static_cast<uint8_t>(i / width / 8 * 3 + i % width / 8 * 5) % 16;
   window.setOverlay(std::nullopt);
   window.invalidate();
   window.findChanges(d);
@@ -66,9 +67,11 @@ void presentAgainstWholeRedraws(WindowPresenter& window, std::mt19937& random,
     window.present(d);
     presented(round, what);
     const std::vector<uint32_t> drawn = shown();
+    window.letServerEnlarge(false);
     window.invalidate();
     window.findChanges(d);
     window.present(d);
+    window.letServerEnlarge(true);
     const std::vector<uint32_t> whole = shown();
     ASSERT_FALSE(whole.empty()) << what;
     ASSERT_EQ(drawn.size(), whole.size()) << what;
@@ -94,7 +97,7 @@ TEST(WindowPresenter, PresentsOfChangedRunsMatchAWholeRedraw) {
       ASSERT_EQ(surface->format->format, static_cast<uint32_t>(SDL_PIXELFORMAT_RGB888));
       ASSERT_EQ(surface->w, width);
       presentAgainstWholeRedraws(
-          *window, random, std::to_string(width) + "x" + std::to_string(height), false,
+          *window, random, 12, std::to_string(width) + "x" + std::to_string(height), false,
           [&] { return windowPixels(window->window()); }, [](int, const std::string&) {});
     }
   }
@@ -111,13 +114,15 @@ std::vector<uint32_t> shownPixels(SDL_Window* window) {
   return testing::windowPixels(info.info.x11.display, info.info.x11.window, width, height);
 }
 
-// Whole factors (also beside black bands) are enlarged by the server; a
-// size between whole factors, and a present with a notice over the picture,
-// are drawn on the processor, and so is everything on a server without
-// shared memory or the render extension (and nothing is said of it on the
-// standard error). Either way the window shows what a whole redraw on the
-// processor shows, through the overlay of a watched run and back, and
-// through changes of size and of the drawing between presents.
+// A whole factor across (also beside black bands, and with rows blended
+// down, as 320x200 in 1280x960) is enlarged by the server, first presents
+// and redraws of the whole window too; a size between whole factors across,
+// and a present with a notice over the picture, are drawn on the processor,
+// and so is everything on a server without shared memory or the render
+// extension (and nothing is said of it on the standard error). Either way
+// the window shows what a whole redraw on the processor shows, through the
+// overlay of a watched run and back, and through changes of size, of the
+// screen's mode and of the drawing between presents.
 struct ServerKind {
   const char* name;
   std::vector<std::string> without;  // extensions
@@ -147,28 +152,29 @@ TEST_P(WindowEnlargedOnServer, ShowsWhatTheProcessorDraws) {
       int width, height;
       bool onServer;
     };
-    for (const Case c : {Case{1280, 960, true}, Case{1400, 960, true}, Case{1000, 750, false},
-                         Case{640, 480, true}}) {
-      SDL_SetWindowSize(window->window(), c.width, c.height);
-      ASSERT_TRUE(testing::eventually(
-          [&] {
-            SDL_PumpEvents();
-            const SDL_Surface* s = SDL_GetWindowSurface(window->window());
-            return s != nullptr && s->w == c.width && s->h == c.height;
-          },
-          std::chrono::seconds(5), std::chrono::milliseconds(10)))
-          << c.width << "x" << c.height;
-      presentAgainstWholeRedraws(
-          *window, random, std::to_string(c.width) + "x" + std::to_string(c.height), true,
-          [&] { return shownPixels(window->window()); },
-          [&](int round, const std::string& what) {
-            // The whole window is drawn anew when the overlay comes (the
-            // picture under it is made first), when the notice comes and
-            // when it goes.
-            const bool redrawn = round == 2 || round == 4 || round == 5;
-            EXPECT_EQ(window->enlargedOnServer(), GetParam().enlarges && c.onServer && !redrawn)
-                << what;
-          });
+    for (const int mode : {12, 13}) {
+      for (const Case c : {Case{1280, 960, true}, Case{1400, 960, true}, Case{1000, 750, false},
+                           Case{640, 480, true}}) {
+        SDL_SetWindowSize(window->window(), c.width, c.height);
+        ASSERT_TRUE(testing::eventually(
+            [&] {
+              SDL_PumpEvents();
+              const SDL_Surface* s = SDL_GetWindowSurface(window->window());
+              return s != nullptr && s->w == c.width && s->h == c.height;
+            },
+            std::chrono::seconds(5), std::chrono::milliseconds(10)))
+            << c.width << "x" << c.height;
+        presentAgainstWholeRedraws(
+            *window, random, mode,
+            "mode " + std::to_string(mode) + " at " + std::to_string(c.width) + "x" +
+                std::to_string(c.height),
+            true, [&] { return shownPixels(window->window()); },
+            [&](int round, const std::string& what) {
+              // The notice is drawn over the picture on the processor.
+              EXPECT_EQ(window->enlargedOnServer(), GetParam().enlarges && c.onServer && round != 4)
+                  << what;
+            });
+      }
     }
   }
   SDL_Quit();

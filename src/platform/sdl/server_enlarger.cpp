@@ -23,6 +23,7 @@ struct ServerEnlarger::Server {
   XRenderPictFormat* format = nullptr;  // of the shared picture: 24 bits in 32, 0x00RRGGBB
   XShmSegmentInfo segment{};
   bool attached = false;
+  size_t capacity = 0;  // bytes of the segment attached
   Pixmap pixmap = 0;
   Picture picture = 0;
   std::vector<XRectangle> rectangles;  // of the runs a draw sends
@@ -41,6 +42,7 @@ struct ServerEnlarger::Server {
     attached = false;
     if (segment.shmaddr != nullptr) shmdt(segment.shmaddr);
     segment = {};
+    capacity = 0;
   }
 };
 
@@ -124,58 +126,82 @@ unsigned long ServerEnlarger::windowPicture() const {
   return x_->windowPicture;
 }
 
-bool ServerEnlarger::prepare(PictureSize size, const PictureLayout& layout) {
+bool ServerEnlarger::attach(size_t bytes) {
+  x_->dropPicture();
+  x_->dropSegment();
+  const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  void* address = id < 0 ? reinterpret_cast<void*>(-1) : shmat(id, nullptr, 0);
+  if (address == reinterpret_cast<void*>(-1)) {
+    if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+    x_->refused = true;  // short of shared memory: not asked for again
+    return false;
+  }
+  x_->segment.shmid = id;
+  x_->segment.shmaddr = static_cast<char*>(address);
+  // Writable: the server takes no pixmap on memory it may not write.
+  x_->segment.readOnly = False;
+  bool refused = false;
+  {
+    X11ErrorTrap errors(x_->sdlWindow);
+    x_->attached = XShmAttach(x_->display, &x_->segment) == True;
+    refused = !x_->attached || errors.caught();
+  }
+  // Gone once both have let go of it.
+  shmctl(id, IPC_RMID, nullptr);
+  if (refused) {
+    refuse();
+    return false;
+  }
+  x_->capacity = bytes;
+  return true;
+}
+
+void ServerEnlarger::refuse() {
+  // Not tried again: SDL puts the window's pixels, as on a remote server.
+  {
+    X11ErrorTrap errors(x_->sdlWindow);
+    x_->dropPicture();
+    x_->dropSegment();
+    errors.caught();
+  }
+  x_->refused = true;
+  pixels_ = nullptr;
+  size_ = {};
+}
+
+std::span<char> ServerEnlarger::reserve(size_t bytes) {
+  if (x_->refused || x_->windowPicture == 0 || (x_->capacity < bytes && !attach(bytes))) return {};
+  return {x_->segment.shmaddr, x_->capacity};
+}
+
+bool ServerEnlarger::prepare(PictureSize size, int kx, int ky) {
   if (x_->windowPicture == 0 || x_->refused) return false;
   if (x_->picture == 0 || size.width != size_.width || size.height != size_.height) {
     x_->dropPicture();
-    x_->dropSegment();
     pixels_ = nullptr;
     size_ = {};
     whole_ = false;
     const size_t bytes = sizeof(uint32_t) * static_cast<size_t>(size.width) * size.height;
-    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    void* address = id < 0 ? reinterpret_cast<void*>(-1) : shmat(id, nullptr, 0);
-    if (address == reinterpret_cast<void*>(-1)) {
-      if (id >= 0) shmctl(id, IPC_RMID, nullptr);
-      x_->refused = true;  // short of shared memory: not asked for again
-      return false;
-    }
-    x_->segment.shmid = id;
-    x_->segment.shmaddr = static_cast<char*>(address);
-    // Writable: the server takes no pixmap on memory it may not write.
-    x_->segment.readOnly = False;
+    if (x_->capacity < bytes && !attach(bytes)) return false;
     bool refused = false;
     {
       X11ErrorTrap errors(x_->sdlWindow);
-      x_->attached = XShmAttach(x_->display, &x_->segment) == True;
-      if (x_->attached) {
-        x_->pixmap = XShmCreatePixmap(x_->display, x_->window, x_->segment.shmaddr, &x_->segment,
-                                      static_cast<unsigned>(size.width),
-                                      static_cast<unsigned>(size.height), 24);
-        x_->picture = XRenderCreatePicture(x_->display, x_->pixmap, x_->format, 0, nullptr);
-        XRenderSetPictureFilter(x_->display, x_->picture, const_cast<char*>(FilterNearest), nullptr,
-                                0);
-      }
-      refused = !x_->attached || errors.caught();
+      x_->pixmap = XShmCreatePixmap(x_->display, x_->window, x_->segment.shmaddr, &x_->segment,
+                                    static_cast<unsigned>(size.width),
+                                    static_cast<unsigned>(size.height), 24);
+      x_->picture = XRenderCreatePicture(x_->display, x_->pixmap, x_->format, 0, nullptr);
+      XRenderSetPictureFilter(x_->display, x_->picture, const_cast<char*>(FilterNearest), nullptr,
+                              0);
+      refused = errors.caught();
     }
-    // Gone once both have let go of it.
-    shmctl(id, IPC_RMID, nullptr);
     if (refused) {
-      // Not tried again: SDL puts the window's pixels, as on a remote server.
-      {
-        X11ErrorTrap errors(x_->sdlWindow);
-        x_->dropPicture();
-        x_->dropSegment();
-        errors.caught();
-      }
-      x_->refused = true;
+      refuse();
       return false;
     }
     pixels_ = reinterpret_cast<uint32_t*>(x_->segment.shmaddr);
     size_ = size;
     factorX_ = factorY_ = 0;
   }
-  const int kx = layout.width / size.width, ky = layout.height / size.height;
   if (kx != factorX_ || ky != factorY_) {
     // Each window pixel (x, y) shows picture pixel (x / kx, y / ky): the
     // centre of a window pixel, (x + 0.5) / kx, lies in that picture pixel.
@@ -191,10 +217,16 @@ bool ServerEnlarger::prepare(PictureSize size, const PictureLayout& layout) {
 }
 
 template <class Colour>
-void ServerEnlarger::send(const Colour& colourAt, const PictureLayout& layout,
-                          const ChangedSpans& changes) {
+bool ServerEnlarger::send(const Colour& colourAt, const PictureScaler& scaler,
+                          const ChangedSpans& changes, bool everything) {
+  const PictureSize size = scaler.source();
+  const PictureLayout& layout = scaler.layout();
+  if (!wholeFactors(size, layout) ||
+      !prepare(size, layout.width / size.width, layout.height / size.height)) {
+    return false;
+  }
   const int width = size_.width;
-  if (!whole_) {
+  if (!whole_ || everything) {
     for (int y = 0; y < size_.height; ++y) {
       uint32_t* row = pixels_ + static_cast<size_t>(y) * width;
       for (int x = 0; x < width; ++x) row[x] = colourAt(y, x);
@@ -203,24 +235,58 @@ void ServerEnlarger::send(const Colour& colourAt, const PictureLayout& layout,
   }
   std::vector<XRectangle>& rectangles = x_->rectangles;
   rectangles.clear();
-  const int rows = std::min(size_.height, changes.rows());
-  for (int y = 0; y < rows; ++y) {
-    uint32_t* row = pixels_ + static_cast<size_t>(y) * width;
-    for (const Span s : changes.row(y)) {
-      const int first = std::max(s.first, 0), end = std::min(s.end, width);
-      if (end <= first) continue;
-      for (int x = first; x < end; ++x) row[x] = colourAt(y, x);
-      rectangles.push_back({static_cast<short>(layout.x + first * factorX_),
-                            static_cast<short>(layout.y + y * factorY_),
-                            static_cast<unsigned short>((end - first) * factorX_),
-                            static_cast<unsigned short>(factorY_)});
+  if (!everything) {
+    const int rows = std::min(size_.height, changes.rows());
+    for (int y = 0; y < rows; ++y) {
+      uint32_t* row = pixels_ + static_cast<size_t>(y) * width;
+      for (const Span s : changes.row(y)) {
+        const int first = std::max(s.first, 0), end = std::min(s.end, width);
+        if (end <= first) continue;
+        for (int x = first; x < end; ++x) row[x] = colourAt(y, x);
+        rectangles.push_back({static_cast<short>(layout.x + first * factorX_),
+                              static_cast<short>(layout.y + y * factorY_),
+                              static_cast<unsigned short>((end - first) * factorX_),
+                              static_cast<unsigned short>(factorY_)});
+      }
     }
   }
-  if (rectangles.empty()) return;
-  // One request for where to draw, one for the drawing: the server enlarges
-  // only inside the runs.
-  XRenderSetPictureClipRectangles(x_->display, x_->windowPicture, 0, 0, rectangles.data(),
-                                  static_cast<int>(rectangles.size()));
+  compose(scaler, everything);
+  return true;
+}
+
+void ServerEnlarger::compose(const PictureScaler& scaler, bool everything) {
+  const PictureLayout& layout = scaler.layout();
+  std::vector<XRectangle>& rectangles = x_->rectangles;
+  if (everything) {
+    // The whole window: black around the picture's place, and all of it.
+    XRenderPictureAttributes unclipped{};
+    unclipped.clip_mask = None;
+    XRenderChangePicture(x_->display, x_->windowPicture, CPClipMask, &unclipped);
+    const int width = scaler.canvasWidth(), height = scaler.canvasHeight();
+    const int bottom = layout.y + layout.height, right = layout.x + layout.width;
+    rectangles.clear();
+    const auto black = [&](int x, int y, int w, int h) {
+      if (w > 0 && h > 0) {
+        rectangles.push_back({static_cast<short>(x), static_cast<short>(y),
+                              static_cast<unsigned short>(w), static_cast<unsigned short>(h)});
+      }
+    };
+    black(0, 0, width, layout.y);
+    black(0, bottom, width, height - bottom);
+    black(0, layout.y, layout.x, layout.height);
+    black(right, layout.y, width - right, layout.height);
+    if (!rectangles.empty()) {
+      const XRenderColor colour{0, 0, 0, 0xFFFF};
+      XRenderFillRectangles(x_->display, PictOpSrc, x_->windowPicture, &colour, rectangles.data(),
+                            static_cast<int>(rectangles.size()));
+    }
+  } else {
+    if (rectangles.empty()) return;
+    // One request for where to draw, one for the drawing: the server
+    // enlarges only inside the runs.
+    XRenderSetPictureClipRectangles(x_->display, x_->windowPicture, 0, 0, rectangles.data(),
+                                    static_cast<int>(rectangles.size()));
+  }
   XRenderComposite(x_->display, PictOpSrc, x_->picture, None, x_->windowPicture, 0, 0, 0, 0,
                    layout.x, layout.y, static_cast<unsigned>(layout.width),
                    static_cast<unsigned>(layout.height));
@@ -229,21 +295,41 @@ void ServerEnlarger::send(const Colour& colourAt, const PictureLayout& layout,
   XSync(x_->display, False);
 }
 
-bool ServerEnlarger::draw(const uint8_t* indices, const PaletteColours& colours, PictureSize size,
-                          const PictureLayout& layout, const ChangedSpans& changes) {
-  if (!wholeFactors(size, layout) || !prepare(size, layout)) return false;
-  const int width = size.width;
-  send([&](int y, int x) { return colours[indices[static_cast<size_t>(y) * width + x]]; }, layout,
-       changes);
-  return true;
+bool ServerEnlarger::draw(const uint8_t* indices, const PaletteColours& colours,
+                          const PictureScaler& scaler, const ChangedSpans& changes,
+                          bool everything) {
+  const auto width = static_cast<size_t>(scaler.source().width);
+  return send([&](int y, int x) { return colours[indices[static_cast<size_t>(y) * width + x]]; },
+              scaler, changes, everything);
 }
 
-bool ServerEnlarger::draw(const uint32_t* picture, PictureSize size, const PictureLayout& layout,
-                          const ChangedSpans& changes) {
-  if (!wholeFactors(size, layout) || !prepare(size, layout)) return false;
-  const int width = size.width;
-  send([&](int y, int x) { return picture[static_cast<size_t>(y) * width + x]; }, layout, changes);
-  return true;
+bool ServerEnlarger::draw(const uint32_t* picture, const PictureScaler& scaler,
+                          const ChangedSpans& changes, bool everything) {
+  const auto width = static_cast<size_t>(scaler.source().width);
+  return send([&](int y, int x) { return picture[static_cast<size_t>(y) * width + x]; }, scaler,
+              changes, everything);
+}
+
+uint32_t* ServerEnlarger::rowsFor(const PictureScaler& scaler, bool& everything) {
+  const int k = scaler.factorAcross();
+  if (k <= 0 || !prepare({scaler.source().width, scaler.layout().height}, k, 1)) return nullptr;
+  everything = everything || !whole_;
+  return pixels_;
+}
+
+void ServerEnlarger::sendRows(const PictureScaler& scaler,
+                              const std::vector<PictureScaler::Band>& drawn, bool everything) {
+  whole_ = true;
+  const PictureLayout& layout = scaler.layout();
+  std::vector<XRectangle>& rectangles = x_->rectangles;
+  rectangles.clear();
+  for (const PictureScaler::Band& b : drawn) {
+    rectangles.push_back({static_cast<short>(layout.x + b.firstColumn * factorX_),
+                          static_cast<short>(layout.y + b.firstRow),
+                          static_cast<unsigned short>((b.endColumn - b.firstColumn) * factorX_),
+                          static_cast<unsigned short>(b.endRow - b.firstRow)});
+  }
+  compose(scaler, everything);
 }
 
 }  // namespace vs

@@ -1,9 +1,12 @@
 // The picture enlarged by the X server. Where the window's picture fills its
-// rectangle by whole factors (nearest neighbour only, as 640x480 in a window
-// of 1280x960), the picture is kept at its own size in memory shared with
-// the X server, and the server enlarges the runs that changed straight into
-// the window: pixel for pixel what the scaler would have drawn, without the
-// window-sized pixels the game would write and the server then read again.
+// rectangle by a whole factor across (as 640x480 or 320x200 in a window of
+// 1280x960), the picture is kept in memory shared with the X server, and the
+// server enlarges the parts that changed straight into the window: pixel for
+// pixel what the scaler would have drawn, without the window-sized pixels the
+// game would write and the server then read again. With whole factors both
+// ways the shared picture is the picture at its own size; with a whole factor
+// across only, it is the scaler's rows (PictureScaler::drawRows), blended
+// down on the processor and enlarged across by the server.
 // Needs the render extension (0.6, for transforms and filters) and shared
 // memory pixmaps; a server without them, or a remote one, is left to SDL's
 // put of the window's own pixels.
@@ -13,9 +16,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "platform/shared/changed_spans.h"
 #include "platform/shared/picture.h"
+#include "platform/shared/picture_scaler.h"
 
 namespace vs {
 
@@ -33,6 +39,11 @@ class ServerEnlarger {
   // Whether a picture laid out as `layout` is enlarged by whole factors.
   static bool wholeFactors(PictureSize size, const PictureLayout& layout);
 
+  // Makes the memory shared with the server at least `bytes` large, now
+  // rather than at the first draw that needs it: what it is (for its pages
+  // to be taken ahead), or empty where the server refuses it.
+  std::span<char> reserve(size_t bytes);
+
   // The window was drawn otherwise: the shared picture no longer holds what
   // it shows, and the next draw writes it whole (but sends only its changes).
   void forget() { whole_ = false; }
@@ -40,22 +51,44 @@ class ServerEnlarger {
   // of it is asked for again.
   void abandon();
 
-  // Draws the runs `changes` of a picture of `size`, laid out as `layout`
-  // (whole factors), into the window, and waits until the server has done
-  // so. The pixels are palette indices and their colours, or colours
-  // (0xAARRGGBB). False where the server could not make a picture of that
-  // size (nothing is drawn then).
-  bool draw(const uint8_t* indices, const PaletteColours& colours, PictureSize size,
-            const PictureLayout& layout, const ChangedSpans& changes);
-  bool draw(const uint32_t* picture, PictureSize size, const PictureLayout& layout,
-            const ChangedSpans& changes);
+  // The picture as `scaler` lays it out in the window (of scaler.source()
+  // size, by whole factors): draws the runs `changes` of the picture into
+  // the window (the whole window, the black around the picture too, with
+  // `everything`), and waits until the server has done so. The pixels are
+  // palette indices and their colours, or colours (0xAARRGGBB). False where
+  // the server could not make a picture of that size (nothing is drawn
+  // then).
+  bool draw(const uint8_t* indices, const PaletteColours& colours, const PictureScaler& scaler,
+            const ChangedSpans& changes, bool everything);
+  bool draw(const uint32_t* picture, const PictureScaler& scaler, const ChangedSpans& changes,
+            bool everything);
+
+  // With a whole factor across only (scaler.factorAcross() > 0): the rows
+  // for `scaler` to draw into (drawRows), or null where the server could
+  // not make a picture of that size. `everything` comes back true where all
+  // of them have to be drawn. sendRows then draws into the window what was
+  // drawn into them (`drawn`, as drawRows gave it), as draw() does.
+  uint32_t* rowsFor(const PictureScaler& scaler, bool& everything);
+  void sendRows(const PictureScaler& scaler, const std::vector<PictureScaler::Band>& drawn,
+                bool everything);
 
  private:
   struct Server;  // what the X server holds for it
   explicit ServerEnlarger(std::unique_ptr<Server> server);
-  bool prepare(PictureSize size, const PictureLayout& layout);
+  // Memory of `bytes` shared with the server, in place of any before.
+  bool attach(size_t bytes);
+  // The server refused what it was asked for: nothing is asked for again.
+  void refuse();
+  // The shared picture of `size`, enlarged by kx across and ky down.
+  bool prepare(PictureSize size, int kx, int ky);
+  // What draw() does, with the colours of the picture's pixels at (y, x).
   template <class Colour>
-  void send(const Colour& colourAt, const PictureLayout& layout, const ChangedSpans& changes);
+  bool send(const Colour& colourAt, const PictureScaler& scaler, const ChangedSpans& changes,
+            bool everything);
+  // Draws the shared picture into the window where the rectangles gathered
+  // (Server::rectangles) say, or with `everything` into all of the
+  // picture's place and black around it; then waits for the server.
+  void compose(const PictureScaler& scaler, bool everything);
 
   std::unique_ptr<Server> x_;
   uint32_t* pixels_ = nullptr;  // the shared picture's, a row of size_.width after another

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <system_error>
 
@@ -201,22 +202,32 @@ std::unique_ptr<WindowPresenter> WindowPresenter::open(std::string& failure, Dra
       failure = std::string("cannot draw the window on the processor: ") + SDL_GetError();
       return nullptr;
     }
-    // The window's pixels are fresh shared memory, whose pages the first
-    // present, drawing all of them, would fault in one by one (1,200 at
-    // 1280x960: some milliseconds before the first picture). Taken all at
-    // once on a thread of their own, they are there while the sound and the
-    // game start. Without a thread (short of memory), the present takes them.
+    // The first present draws all of what the window shows into fresh
+    // shared memory, whose pages it would fault in one by one: the memory
+    // the X server enlarges from where it can (as large as the largest
+    // screen at its own size, which also holds the rows of the title's
+    // 320x200 at 1280x960; 300 pages, about 2 ms here), the window's own
+    // pixels otherwise (1,200 pages at 1280x960). Taken all at once on a
+    // thread of their own, they are there while the sound and the game
+    // start. Without a thread (short of memory), the present takes them.
+    p->enlarger_ = ServerEnlarger::open(p->window_);
+    std::span<char> fresh{static_cast<char*>(surface->pixels),
+                          static_cast<size_t>(surface->pitch) * static_cast<size_t>(surface->h)};
+    if (p->enlarger_) {
+      const std::span<char> shared =
+          p->enlarger_->reserve(sizeof(uint32_t) * static_cast<size_t>(kMaxWidth) * kMaxHeight);
+      if (!shared.empty()) fresh = shared;
+    }
     try {
       const StopSignalsElsewhere notOnThisThread;
-      p->takingPages_ =
-          std::thread(takePages, surface->pixels,
-                      static_cast<size_t>(surface->pitch) * static_cast<size_t>(surface->h));
+      p->takingPages_ = std::thread(takePages, fresh.data(), fresh.size());
     } catch (const std::system_error&) {
     }
   }
   // Only now: SDL makes the window anew for OpenGL.
   p->x11_ = std::make_unique<X11Window>(p->window_);
   p->x11_->advertiseMinimumSize(kMinimumWidth, kMinimumHeight);
+  if (p->enlarger_) p->x11_->watchPicture(p->enlarger_->windowPicture());
   return p;
 }
 
@@ -478,39 +489,30 @@ void WindowPresenter::presentWithRenderer(PictureSize size) {
 void WindowPresenter::presentOnProcessor(const DisplayState& d, PictureSize size) {
   // Before SDL may make the pixels anew (for a window of another size).
   if (takingPages_.joinable()) takingPages_.join();
+  int width = 0, height = 0;
+  SDL_GetWindowSizeInPixels(window_, &width, &height);
+  bool everything = everything_;
+  if (scaler_.canvasWidth() != width || scaler_.canvasHeight() != height ||
+      scaler_.source().width != size.width || scaler_.source().height != size.height) {
+    scaler_.configure(width, height, size);
+    everything = true;
+  }
+  // Enlarged by the X server where it can: the window's own pixels are left
+  // as they are, and drawn whole when next used.
+  enlargedOnServer_ =
+      enlarger_ != nullptr && serverMayEnlarge_ && notice_.empty() && drawOnServer(d, everything);
+  if (enlargedOnServer_) {
+    canvasBehind_ = true;
+    return;
+  }
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
   const bool direct =
       surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0x00FF0000u &&
       surface->format->Gmask == 0x0000FF00u && surface->format->Bmask == 0x000000FFu;
-  bool everything = everything_;
-  if (scaler_.canvasWidth() != surface->w || scaler_.canvasHeight() != surface->h ||
-      scaler_.source().width != size.width || scaler_.source().height != size.height) {
+  if (scaler_.canvasWidth() != surface->w || scaler_.canvasHeight() != surface->h) {
     scaler_.configure(surface->w, surface->h, size);
     everything = true;
-  }
-  // The runs that changed, enlarged by the X server where it can: the
-  // window's own pixels are left as they are, and drawn whole when next
-  // used. Looked for only once a picture fills the window by whole factors
-  // (not at the launch: the title's does not).
-  enlargedOnServer_ = false;
-  if (serverMayEnlarge_ && !everything && notice_.empty() && direct &&
-      ServerEnlarger::wholeFactors(size, scaler_.layout())) {
-    if (!enlargerLookedFor_) {
-      enlarger_ = ServerEnlarger::open(window_);
-      enlargerLookedFor_ = true;
-      if (enlarger_) x11_->watchPicture(enlarger_->windowPicture());
-    }
-    if (enlarger_) {
-      enlargedOnServer_ =
-          drawsFromPicture_
-              ? enlarger_->draw(picture_.data(), size, scaler_.layout(), changes_)
-              : enlarger_->draw(d.frameBuffer.data(), colours_, size, scaler_.layout(), changes_);
-    }
-    if (enlargedOnServer_) {
-      canvasBehind_ = true;
-      return;
-    }
   }
   if (canvasBehind_) everything = true;
   canvasBehind_ = false;
@@ -546,6 +548,25 @@ void WindowPresenter::presentOnProcessor(const DisplayState& d, PictureSize size
     rects_.push_back(
         {b.firstColumn, b.firstRow, b.endColumn - b.firstColumn, b.endRow - b.firstRow});
   SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+}
+
+bool WindowPresenter::drawOnServer(const DisplayState& d, bool everything) {
+  if (ServerEnlarger::wholeFactors(scaler_.source(), scaler_.layout())) {
+    return drawsFromPicture_
+               ? enlarger_->draw(picture_.data(), scaler_, changes_, everything)
+               : enlarger_->draw(d.frameBuffer.data(), colours_, scaler_, changes_, everything);
+  }
+  uint32_t* rows = scaler_.factorAcross() > 0 ? enlarger_->rowsFor(scaler_, everything) : nullptr;
+  if (rows == nullptr) return false;
+  bands_.clear();
+  if (drawsFromPicture_) {
+    scaler_.drawRows(picture_.data(), changes_, everything, rows, bands_);
+  } else {
+    scaler_.drawRows(PictureScaler::IndexedPicture{d.frameBuffer.data(), &colours_}, changes_,
+                     everything, rows, bands_);
+  }
+  enlarger_->sendRows(scaler_, bands_, everything);
+  return true;
 }
 
 WindowPlace WindowPresenter::windowedPlace() const {

@@ -1,8 +1,9 @@
 // The player's window: a resizable window titled "Voidskimmer" that shows the
 // screen at 4:3, letterboxed in black. With a graphics card it draws through
 // SDL's renderer and presents with vsync; without one (a software renderer
-// only) it scales on the processor into the window's own pixels, and redraws
-// only the rows that changed.
+// only) it redraws only the runs that changed: enlarged by the X server
+// where it can (ServerEnlarger), scaled on the processor into the window's
+// own pixels otherwise.
 #pragma once
 
 #include <SDL.h>
@@ -111,6 +112,9 @@ class WindowPresenter {
   void renderChanges(const DisplayState& d, PictureSize size);
   void presentWithRenderer(PictureSize size);
   void presentOnProcessor(const DisplayState& d, PictureSize size);
+  // Has the X server draw what changed (with `everything`, all of the
+  // window), where it can enlarge the picture as the scaler lays it out.
+  bool drawOnServer(const DisplayState& d, bool everything);
   bool prepareTextures(PictureSize size, const PictureLayout& layout);
   const NoticeImage& noticeFor(const PictureLayout& layout);
   void drawNoticeOnCanvas(const PictureLayout& layout, uint32_t* canvas, int pitch, int width,
@@ -155,9 +159,8 @@ class WindowPresenter {
   std::vector<PictureScaler::Band> bands_;
   std::vector<SDL_Rect> rects_;
   // The X server enlarging the picture itself, where it can and the picture
-  // fills the window by whole factors; looked for at the first present.
+  // fills the window by a whole factor across.
   std::unique_ptr<ServerEnlarger> enlarger_;
-  bool enlargerLookedFor_ = false;
   bool enlargedOnServer_ = false;
   bool serverMayEnlarge_ = true;
   bool canvasBehind_ = false;  // the window's own pixels are not what it shows

@@ -110,12 +110,11 @@ void PictureScaler::scaleRow(const Row& pictureRow, Span columns, uint32_t* out)
 }
 
 template <class Row>
-void PictureScaler::drawPixels(const Row& first, const Row& second, int weight, Span pixels,
-                               uint32_t* out, int rows, int pitch) const {
+void PictureScaler::drawPixels(const Row& first, const Row& second, int weight, Span pixels, int k,
+                               uint32_t* out, int rows, int pitch) {
   // Each pixel (or blend) is made once and fills the target columns of its
   // pixel in the first row; the others are copies of it. Doubling, as at
   // 1280x960, without a blend, writes both rows at once.
-  const int k = wholeFactor_;
   uint32_t* const start = out + static_cast<ptrdiff_t>(pixels.first) * k;
   uint32_t* at = start;
   if (k == 2 && weight == 0) {
@@ -127,6 +126,8 @@ void PictureScaler::drawPixels(const Row& first, const Row& second, int weight, 
       return;
     }
     for (int p = pixels.first; p < pixels.end; ++p, at += 2) at[0] = at[1] = first[p];
+  } else if (k == 1) {
+    for (int p = pixels.first; p < pixels.end; ++p, ++at) *at = blend(first[p], second[p], weight);
   } else {
     for (int p = pixels.first; p < pixels.end; ++p, at += k)
       std::fill_n(at, k, blend(first[p], second[p], weight));
@@ -176,20 +177,37 @@ std::span<const Span> PictureScaler::columnsOfRow(const ChangedSpans& spans, con
 
 void PictureScaler::draw(const uint32_t* picture, const ChangedSpans& changes, bool everything,
                          uint32_t* canvas, int pitch, std::vector<Band>& drawn) {
-  drawFrom(ColourRows{picture, source_.width}, changes, everything, canvas, pitch, drawn);
+  drawFrom(ColourRows{picture, source_.width}, changes, everything,
+           {canvas, pitch, layout_.x, layout_.y, wholeFactor_, true}, drawn);
 }
 
 void PictureScaler::draw(IndexedPicture picture, const ChangedSpans& changes, bool everything,
                          uint32_t* canvas, int pitch, std::vector<Band>& drawn) {
   drawFrom(IndexedRows{picture.pixels, picture.colours->data(), source_.width}, changes, everything,
-           canvas, pitch, drawn);
+           {canvas, pitch, layout_.x, layout_.y, wholeFactor_, true}, drawn);
+}
+
+void PictureScaler::drawRows(const uint32_t* picture, const ChangedSpans& changes, bool everything,
+                             uint32_t* rows, std::vector<Band>& drawn) {
+  if (wholeFactor_ == 0) return;
+  drawFrom(ColourRows{picture, source_.width}, changes, everything,
+           {rows, source_.width, 0, 0, 1, false}, drawn);
+}
+
+void PictureScaler::drawRows(IndexedPicture picture, const ChangedSpans& changes, bool everything,
+                             uint32_t* rows, std::vector<Band>& drawn) {
+  if (wholeFactor_ == 0) return;
+  drawFrom(IndexedRows{picture.pixels, picture.colours->data(), source_.width}, changes, everything,
+           {rows, source_.width, 0, 0, 1, false}, drawn);
 }
 
 template <class Pixels>
 void PictureScaler::drawFrom(const Pixels& picture, const ChangedSpans& changes, bool everything,
-                             uint32_t* canvas, int pitch, std::vector<Band>& drawn) {
+                             const Target& target, std::vector<Band>& drawn) {
   const int width = layout_.width;
   if (width <= 0 || layout_.height <= 0) return;
+  uint32_t* const canvas = target.pixels;
+  const int pitch = target.pitch;
   // With whole factors across, the runs to draw are the picture's own (in
   // picture columns); between them, their target columns.
   const int k = wholeFactor_;
@@ -209,7 +227,9 @@ void PictureScaler::drawFrom(const Pixels& picture, const ChangedSpans& changes,
       for (const Span columns : targetSpans_.row(y)) scaleRow(pictureRow, columns, scaled);
     }
   }
-  if (everything) {
+  if (everything && !target.canvas) {
+    drawn.push_back({0, layout_.height, 0, source_.width});
+  } else if (everything) {
     // Black where the picture does not go: the rows above and below it, and
     // either side of it (the picture's own rectangle is drawn whole below).
     const uint32_t black = 0xFF000000u;
@@ -228,8 +248,8 @@ void PictureScaler::drawFrom(const Pixels& picture, const ChangedSpans& changes,
   const auto endBand = [&](int y) {
     if (band.firstRow < 0) return;
     if (!everything) {
-      drawn.push_back({layout_.y + band.firstRow, layout_.y + y, layout_.x + band.firstColumn,
-                       layout_.x + band.endColumn});
+      drawn.push_back({target.y + band.firstRow, target.y + y, target.x + band.firstColumn,
+                       target.x + band.endColumn});
     }
     band = {-1, -1, width, 0};
   };
@@ -239,10 +259,10 @@ void PictureScaler::drawFrom(const Pixels& picture, const ChangedSpans& changes,
     for (int y = 0; y < layout_.height; ++y) {
       const Tap& t = rowTaps_[static_cast<size_t>(y)];
       if (sameRows_[static_cast<size_t>(y)] == 0 || t.first != t.second) continue;
-      const uint32_t* out = canvas + static_cast<size_t>(layout_.y + y) * pitch + layout_.x;
+      const uint32_t* out = canvas + static_cast<size_t>(target.y + y) * pitch + target.x;
       for (const Span s : spans->row(t.first)) {
         for (int r = 0; r < sameRows_[static_cast<size_t>(y)]; ++r)
-          __builtin_prefetch(out + static_cast<ptrdiff_t>(r) * pitch + s.first * k, 1);
+          __builtin_prefetch(out + static_cast<ptrdiff_t>(r) * pitch + s.first * target.across, 1);
       }
     }
   }
@@ -256,8 +276,8 @@ void PictureScaler::drawFrom(const Pixels& picture, const ChangedSpans& changes,
       endBand(y);
       continue;
     }
-    uint32_t* out = canvas + static_cast<size_t>(layout_.y + y) * pitch + layout_.x;
-    const int scale = std::max(k, 1);
+    uint32_t* out = canvas + static_cast<size_t>(target.y + y) * pitch + target.x;
+    const int scale = k > 0 ? target.across : 1;
     if (k > 0) {
       // Each picture row (or blend of two) drawn straight into the target
       // rows showing it, when the first of them comes (the others read the
@@ -266,7 +286,8 @@ void PictureScaler::drawFrom(const Pixels& picture, const ChangedSpans& changes,
       if (rows > 0) {
         const auto first = picture.row(t.first);
         const auto second = picture.row(t.second);
-        for (const Span s : columns) drawPixels(first, second, t.weight, s, out, rows, pitch);
+        for (const Span s : columns)
+          drawPixels(first, second, t.weight, s, target.across, out, rows, pitch);
       }
     } else {
       const uint32_t* a = scaledRows_.data() + static_cast<size_t>(t.first) * width;

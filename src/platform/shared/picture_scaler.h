@@ -45,6 +45,20 @@ class PictureScaler {
   void draw(IndexedPicture picture, const ChangedSpans& changes, bool everything, uint32_t* canvas,
             int pitch, std::vector<Band>& drawn);
 
+  // Columns of the target rectangle a picture pixel fills, where that is a
+  // whole number (0 otherwise: the picture is blended across).
+  int factorAcross() const { return wholeFactor_; }
+  // With a whole factor across: the target rectangle's rows as they are
+  // before they are enlarged across, each picture pixel (or blend of two)
+  // once. `rows` holds layout().height rows of source().width pixels, and
+  // what the changes change is drawn into them (all of them with
+  // `everything`); the parts drawn, in those rows and columns, are added to
+  // `drawn`. Enlarged across by factorAcross(), they are what draw() draws.
+  void drawRows(const uint32_t* picture, const ChangedSpans& changes, bool everything,
+                uint32_t* rows, std::vector<Band>& drawn);
+  void drawRows(IndexedPicture picture, const ChangedSpans& changes, bool everything,
+                uint32_t* rows, std::vector<Band>& drawn);
+
  private:
   struct Tap {
     int first, second;  // picture pixel (column or row) on either side
@@ -54,21 +68,30 @@ class PictureScaler {
   // Between whole factors across: the target columns that picture columns
   // [first, end) reach.
   Span targetColumns(Span s) const;
+  // Where a draw goes: the canvas (with the black around the target
+  // rectangle), or the rows of drawRows (`across` 1, nothing around them).
+  struct Target {
+    uint32_t* pixels;
+    int pitch;
+    int x, y;    // of the target rectangle in them
+    int across;  // columns a picture pixel fills in them, with a whole factor across
+    bool canvas;
+  };
   // `Pixels` gives the picture's rows (row(y)), and a row its pixels' colours
   // ([x]): see the .cpp.
   template <class Pixels>
   void drawFrom(const Pixels& picture, const ChangedSpans& changes, bool everything,
-                uint32_t* canvas, int pitch, std::vector<Band>& drawn);
+                const Target& target, std::vector<Band>& drawn);
   // Between whole factors across: the target columns `columns` of one
   // picture row, blended across, into its scaled row.
   template <class Row>
   void scaleRow(const Row& pictureRow, Span columns, uint32_t* out) const;
   // With whole factors across: the pixels `pixels` of picture rows `first`
-  // and `second` blended by `weight` (0: `first` alone) into the target
-  // columns they fill, in `rows` target rows from `out` on (`pitch` apart).
+  // and `second` blended by `weight` (0: `first` alone) into the k columns
+  // each fills, in `rows` target rows from `out` on (`pitch` apart).
   template <class Row>
-  void drawPixels(const Row& first, const Row& second, int weight, Span pixels, uint32_t* out,
-                  int rows, int pitch) const;
+  static void drawPixels(const Row& first, const Row& second, int weight, Span pixels, int k,
+                         uint32_t* out, int rows, int pitch);
   // The target columns the changes of picture row y reach, into targetSpans_.
   void findTargetSpans(const ChangedSpans& changes, int y);
   // The columns a target row with tap `t` has to draw: the union of the runs
