@@ -150,11 +150,14 @@ TEST_P(WindowEnlargedOnServer, ShowsWhatTheProcessorDraws) {
     std::mt19937 random(5);
     struct Case {
       int width, height;
-      bool onServer;
+      bool onServer[2];  // in mode 12 (640x480) and in mode 13 (320x200)
     };
     for (const int mode : {12, 13}) {
-      for (const Case c : {Case{1280, 960, true}, Case{1400, 960, true}, Case{1000, 750, false},
-                           Case{640, 480, true}}) {
+      // At 1600x1200 the rows of 320x200 need more memory shared with the
+      // server than the window opened with.
+      for (const Case c : {Case{1280, 960, {true, true}}, Case{1400, 960, {true, true}},
+                           Case{1000, 750, {false, false}}, Case{640, 480, {true, true}},
+                           Case{1600, 1200, {false, true}}}) {
         SDL_SetWindowSize(window->window(), c.width, c.height);
         ASSERT_TRUE(testing::eventually(
             [&] {
@@ -171,7 +174,8 @@ TEST_P(WindowEnlargedOnServer, ShowsWhatTheProcessorDraws) {
             true, [&] { return shownPixels(window->window()); },
             [&](int round, const std::string& what) {
               // The notice is drawn over the picture on the processor.
-              EXPECT_EQ(window->enlargedOnServer(), GetParam().enlarges && c.onServer && round != 4)
+              EXPECT_EQ(window->enlargedOnServer(),
+                        GetParam().enlarges && c.onServer[mode == 13] && round != 4)
                   << what;
             });
       }
