@@ -487,7 +487,8 @@ void WindowPresenter::presentWithRenderer(PictureSize size) {
 }
 
 void WindowPresenter::presentOnProcessor(const DisplayState& d, PictureSize size) {
-  // Before SDL may make the pixels anew (for a window of another size).
+  // Before the memory whose pages it takes may go: SDL making the window's
+  // pixels anew for another size, or a larger picture shared with the server.
   if (takingPages_.joinable()) takingPages_.join();
   int width = 0, height = 0;
   SDL_GetWindowSizeInPixels(window_, &width, &height);
