@@ -226,7 +226,9 @@ bool ServerEnlarger::send(const Colour& colourAt, const PictureScaler& scaler,
     return false;
   }
   const int width = size_.width;
-  if (!whole_ || everything) {
+  // Written whole, the picture needs its runs only as rectangles to send.
+  const bool rewritten = !whole_ || everything;
+  if (rewritten) {
     for (int y = 0; y < size_.height; ++y) {
       uint32_t* row = pixels_ + static_cast<size_t>(y) * width;
       for (int x = 0; x < width; ++x) row[x] = colourAt(y, x);
@@ -242,7 +244,9 @@ bool ServerEnlarger::send(const Colour& colourAt, const PictureScaler& scaler,
       for (const Span s : changes.row(y)) {
         const int first = std::max(s.first, 0), end = std::min(s.end, width);
         if (end <= first) continue;
-        for (int x = first; x < end; ++x) row[x] = colourAt(y, x);
+        if (!rewritten) {
+          for (int x = first; x < end; ++x) row[x] = colourAt(y, x);
+        }
         rectangles.push_back({static_cast<short>(layout.x + first * factorX_),
                               static_cast<short>(layout.y + y * factorY_),
                               static_cast<unsigned short>((end - first) * factorX_),
