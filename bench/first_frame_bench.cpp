@@ -121,6 +121,17 @@ std::optional<double> firstFrame(Display* x, int damageEvent, const Damage& dama
   return seconds;
 }
 
+// Damage is asked for on every window the game makes. The game's window
+// that is never drawn (input only) cannot have any, and a window may be
+// gone before it is asked for: neither ends the benchmark.
+XErrorHandler previousHandler = nullptr;
+int ignoreUndamageable(Display* x, XErrorEvent* e) {
+  if (e->error_code == BadMatch || e->error_code == BadWindow || e->error_code == BadDrawable) {
+    return 0;
+  }
+  return previousHandler != nullptr ? previousHandler(x, e) : 0;
+}
+
 // The median of kLaunches first frames on `display`, or nullopt with the
 // reason.
 std::optional<double> medianFirstFrame(const std::string& display, bool asPlayer, Program program,
@@ -135,6 +146,7 @@ std::optional<double> medianFirstFrame(const std::string& display, bool asPlayer
     return std::nullopt;
   }
   XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
+  previousHandler = XSetErrorHandler(&ignoreUndamageable);
   std::vector<double> launches;
   for (int i = 0; i < kLaunches; ++i) {
     const std::optional<double> s =
@@ -143,6 +155,7 @@ std::optional<double> medianFirstFrame(const std::string& display, bool asPlayer
     launches.push_back(*s);
   }
   XCloseDisplay(x);
+  XSetErrorHandler(previousHandler);
   if (launches.size() < kLaunches) return std::nullopt;
   std::nth_element(launches.begin(), launches.begin() + kLaunches / 2, launches.end());
   return launches[kLaunches / 2];

@@ -171,7 +171,13 @@ TEST_P(WindowEnlargedOnServer, ShowsWhatTheProcessorDraws) {
             *window, random, mode,
             "mode " + std::to_string(mode) + " at " + std::to_string(c.width) + "x" +
                 std::to_string(c.height),
-            true, [&] { return shownPixels(window->window()); },
+            true,
+            [&] {
+              // The server draws in its own time, and reads of the window
+              // (on SDL's connection) may come before it has.
+              window->finishDrawing();
+              return shownPixels(window->window());
+            },
             [&](int round, const std::string& what) {
               // The notice is drawn over the picture on the processor.
               EXPECT_EQ(window->enlargedOnServer(),

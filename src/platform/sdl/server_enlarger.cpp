@@ -1,6 +1,7 @@
 #include "platform/sdl/server_enlarger.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrender.h>
@@ -15,11 +16,17 @@
 namespace vs {
 
 struct ServerEnlarger::Server {
-  SDL_Window* sdlWindow = nullptr;
+  // A connection of its own: what the server says of it (that it has drawn)
+  // does not wake the game, which sleeps on SDL's.
   Display* display = nullptr;
   Window window = 0;
   Picture windowPicture = 0;
-  bool refused = false;                 // the server would not share the picture's memory
+  // A window of the connection's own, never shown, whose property changes
+  // (each draw ends with one) tell how far the server has come.
+  Window marker = 0;
+  Atom drawn = None;
+  unsigned long unconfirmed = 0;  // the request number of the last draw's change, until known done
+  bool refused = false;           // the server would not share the picture's memory
   XRenderPictFormat* format = nullptr;  // of the shared picture: 24 bits in 32, 0x00RRGGBB
   XShmSegmentInfo segment{};
   bool attached = false;
@@ -33,6 +40,9 @@ struct ServerEnlarger::Server {
     if (pixmap != 0) XFreePixmap(display, pixmap);
     picture = 0;
     pixmap = 0;
+  }
+  ~Server() {
+    if (display != nullptr) XCloseDisplay(display);  // the server frees what was made on it
   }
   void dropSegment() {
     if (attached) {
@@ -83,9 +93,11 @@ std::unique_ptr<ServerEnlarger> ServerEnlarger::open(SDL_Window* window) {
       info.subsystem != SDL_SYSWM_X11) {
     return nullptr;
   }
+  // The window is there for other connections once SDL's requests are done.
+  XSync(info.info.x11.display, False);
   auto x = std::make_unique<Server>();
-  x->sdlWindow = window;
-  x->display = info.info.x11.display;
+  x->display = XOpenDisplay(DisplayString(info.info.x11.display));
+  if (x->display == nullptr) return nullptr;
   x->window = info.info.x11.window;
   int major = 0, minor = 0, event = 0, error = 0;
   Bool sharedPixmaps = False;
@@ -103,9 +115,15 @@ std::unique_ptr<ServerEnlarger> ServerEnlarger::open(SDL_Window* window) {
   x->format = XRenderFindStandardFormat(x->display, PictStandardRGB24);
   XRenderPictFormat* windowFormat = XRenderFindVisualFormat(x->display, attributes.visual);
   if (!formatIsRgb(x->format) || !formatIsRgb(windowFormat)) return nullptr;
-  X11ErrorTrap errors(window);
+  X11ErrorTrap errors(x->display);
   x->windowPicture = XRenderCreatePicture(x->display, x->window, windowFormat, 0, nullptr);
-  if (errors.caught()) return nullptr;  // the picture went with the refusal
+  if (errors.caught()) return nullptr;
+  XSetWindowAttributes told{};
+  told.event_mask = PropertyChangeMask;
+  told.override_redirect = True;  // nothing for a window manager to look after
+  x->marker = XCreateWindow(x->display, DefaultRootWindow(x->display), 0, 0, 1, 1, 0, 0, InputOnly,
+                            nullptr, CWEventMask | CWOverrideRedirect, &told);
+  x->drawn = XInternAtom(x->display, "VOIDSKIMMER_DRAWN", False);
   return std::unique_ptr<ServerEnlarger>(new ServerEnlarger(std::move(x)));
 }
 
@@ -114,8 +132,6 @@ ServerEnlarger::ServerEnlarger(std::unique_ptr<Server> server) : x_(std::move(se
 ServerEnlarger::~ServerEnlarger() {
   x_->dropPicture();
   x_->dropSegment();
-  if (x_->windowPicture != 0) XRenderFreePicture(x_->display, x_->windowPicture);
-  XFlush(x_->display);
 }
 
 void ServerEnlarger::abandon() {
@@ -142,7 +158,7 @@ bool ServerEnlarger::attach(size_t bytes) {
   x_->segment.readOnly = False;
   bool refused = false;
   {
-    X11ErrorTrap errors(x_->sdlWindow);
+    X11ErrorTrap errors(x_->display);
     x_->attached = XShmAttach(x_->display, &x_->segment) == True;
     refused = !x_->attached || errors.caught();
   }
@@ -159,7 +175,7 @@ bool ServerEnlarger::attach(size_t bytes) {
 void ServerEnlarger::refuse() {
   // Not tried again: SDL puts the window's pixels, as on a remote server.
   {
-    X11ErrorTrap errors(x_->sdlWindow);
+    X11ErrorTrap errors(x_->display);
     x_->dropPicture();
     x_->dropSegment();
     errors.caught();
@@ -176,6 +192,7 @@ std::span<char> ServerEnlarger::reserve(size_t bytes) {
 
 bool ServerEnlarger::prepare(PictureSize size, int kx, int ky) {
   if (x_->windowPicture == 0 || x_->refused) return false;
+  finishDrawing();
   if (x_->picture == 0 || size.width != size_.width || size.height != size_.height) {
     x_->dropPicture();
     pixels_ = nullptr;
@@ -185,7 +202,7 @@ bool ServerEnlarger::prepare(PictureSize size, int kx, int ky) {
     if (x_->capacity < bytes && !attach(bytes)) return false;
     bool refused = false;
     {
-      X11ErrorTrap errors(x_->sdlWindow);
+      X11ErrorTrap errors(x_->display);
       x_->pixmap = XShmCreatePixmap(x_->display, x_->window, x_->segment.shmaddr, &x_->segment,
                                     static_cast<unsigned>(size.width),
                                     static_cast<unsigned>(size.height), 24);
@@ -238,20 +255,33 @@ bool ServerEnlarger::send(const Colour& colourAt, const PictureScaler& scaler,
   std::vector<XRectangle>& rectangles = x_->rectangles;
   rectangles.clear();
   if (!everything) {
-    const int rows = std::min(size_.height, changes.rows());
-    for (int y = 0; y < rows; ++y) {
-      uint32_t* row = pixels_ + static_cast<size_t>(y) * width;
-      for (const Span s : changes.row(y)) {
-        const int first = std::max(s.first, 0), end = std::min(s.end, width);
-        if (end <= first) continue;
-        if (!rewritten) {
-          for (int x = first; x < end; ++x) row[x] = colourAt(y, x);
+    const auto eachRun = [&](const auto& f) {
+      const int rows = std::min(size_.height, changes.rows());
+      for (int y = 0; y < rows; ++y) {
+        uint32_t* row = pixels_ + static_cast<size_t>(y) * width;
+        for (const Span s : changes.row(y)) {
+          const int first = std::max(s.first, 0), end = std::min(s.end, width);
+          if (end > first) f(y, row, first, end);
         }
-        rectangles.push_back({static_cast<short>(layout.x + first * factorX_),
-                              static_cast<short>(layout.y + y * factorY_),
-                              static_cast<unsigned short>((end - first) * factorX_),
-                              static_cast<unsigned short>(factorY_)});
       }
+    };
+    eachRun([&](int y, uint32_t* row, int first, int end) {
+      rectangles.push_back({static_cast<short>(layout.x + first * factorX_),
+                            static_cast<short>(layout.y + y * factorY_),
+                            static_cast<unsigned short>((end - first) * factorX_),
+                            static_cast<unsigned short>(factorY_)});
+      // The server last read these lines, on another processor: asked for
+      // all at once ahead of the writes, they come in together rather than
+      // one after the other as the writes reach them (a fifth of the
+      // writes' time in play).
+      if (!rewritten) {
+        for (int x = first & ~15; x < end; x += 16) __builtin_prefetch(row + x, 1);
+      }
+    });
+    if (!rewritten) {
+      eachRun([&](int y, uint32_t* row, int first, int end) {
+        for (int x = first; x < end; ++x) row[x] = colourAt(y, x);
+      });
     }
   }
   compose(scaler, everything);
@@ -294,9 +324,27 @@ void ServerEnlarger::compose(const PictureScaler& scaler, bool everything) {
   XRenderComposite(x_->display, PictOpSrc, x_->picture, None, x_->windowPicture, 0, 0, 0, 0,
                    layout.x, layout.y, static_cast<unsigned>(layout.width),
                    static_cast<unsigned>(layout.height));
-  // Until the server has read the shared picture, the next present must
-  // not write into it.
-  XSync(x_->display, False);
+  // Until the server has read the shared picture, nothing may write into
+  // it. Waiting here for the server to answer would wake the game a second
+  // time each frame: the property change after the drawing answers with an
+  // event nobody waits for, long in by the next write (finishDrawing).
+  x_->unconfirmed = NextRequest(x_->display);
+  XChangeProperty(x_->display, x_->marker, x_->drawn, XA_CARDINAL, 32, PropModeReplace, nullptr, 0);
+  XFlush(x_->display);
+}
+
+void ServerEnlarger::finishDrawing() {
+  if (x_->unconfirmed == 0) return;
+  Display* display = x_->display;
+  // Request numbers only grow (in 64 bits), compared across a wrap anyway.
+  const auto done = [&] {
+    return static_cast<long>(LastKnownRequestProcessed(display) - x_->unconfirmed) >= 0;
+  };
+  if (!done()) XEventsQueued(display, QueuedAfterReading);
+  if (!done()) XSync(display, False);
+  XEvent e;
+  while (XQLength(display) > 0) XNextEvent(display, &e);  // only the changes' events come here
+  x_->unconfirmed = 0;
 }
 
 bool ServerEnlarger::draw(const uint8_t* indices, const PaletteColours& colours,

@@ -46,7 +46,14 @@ class ServerEnlarger {
 
   // The window was drawn otherwise: the shared picture no longer holds what
   // it shows, and the next draw writes it whole (but sends only its changes).
-  void forget() { whole_ = false; }
+  void forget() {
+    finishDrawing();  // not over what SDL draws next
+    whole_ = false;
+  }
+  // Waits until the server has drawn all that draws asked of it (and read
+  // the shared picture for it). Where the next frame's draw asks, that was
+  // long ago, and nothing is waited for.
+  void finishDrawing();
   // The window is gone, and with it what the server drew into it: nothing
   // of it is asked for again.
   void abandon();
@@ -54,7 +61,8 @@ class ServerEnlarger {
   // The picture as `scaler` lays it out in the window (of scaler.source()
   // size, by whole factors): draws the runs `changes` of the picture into
   // the window (the whole window, the black around the picture too, with
-  // `everything`), and waits until the server has done so. The pixels are
+  // `everything`); the server draws it in its own time, before anything
+  // writes into the shared picture again (finishDrawing). The pixels are
   // palette indices and their colours, or colours (0xAARRGGBB). False where
   // the server could not make a picture of that size (nothing is drawn
   // then).

@@ -97,6 +97,11 @@ class WindowPresenter {
   bool drawsOnProcessor() const { return renderer_ == nullptr; }
   // Whether the last present on the processor was enlarged by the X server.
   bool enlargedOnServer() const { return enlargedOnServer_; }
+  // Waits until the X server has drawn what it was asked to enlarge, which
+  // it does in its own time: for what reads the window back from it.
+  void finishDrawing() {
+    if (enlarger_) enlarger_->finishDrawing();
+  }
   // Whether the X server may enlarge the picture (it may unless told
   // otherwise; the benchmarks hold both ways against each other).
   void letServerEnlarge(bool on) { serverMayEnlarge_ = on; }

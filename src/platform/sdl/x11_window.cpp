@@ -54,8 +54,10 @@ void* x11DisplayOf(SDL_Window* window) {
   return info.info.x11.display;
 }
 
-X11ErrorTrap::X11ErrorTrap(SDL_Window* window) {
-  auto* display = static_cast<Display*>(x11DisplayOf(window));
+X11ErrorTrap::X11ErrorTrap(SDL_Window* window)
+    : X11ErrorTrap(static_cast<Display*>(x11DisplayOf(window))) {}
+
+X11ErrorTrap::X11ErrorTrap(Display* display) {
   if (display == nullptr) return;
   XSync(display, False);  // errors of requests before are not this one's
   display_ = display;

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <optional>
 
+struct _XDisplay;  // Xlib's Display
+
 namespace vs {
 
 // The Xlib display `window` is on; null on any other video driver.
@@ -19,6 +21,8 @@ void* x11DisplayOf(SDL_Window* window);
 class X11ErrorTrap {
  public:
   explicit X11ErrorTrap(SDL_Window* window);
+  // The same for a connection of its own to the X server.
+  explicit X11ErrorTrap(_XDisplay* display);
   ~X11ErrorTrap();
   X11ErrorTrap(const X11ErrorTrap&) = delete;
   X11ErrorTrap& operator=(const X11ErrorTrap&) = delete;
