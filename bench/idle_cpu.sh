@@ -39,10 +39,26 @@ export DISPLAY=":$(head -n1 "$work/display")"
 # The number comes before the server takes clients.
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
 
-ticks_per_second=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# The run time of each of the game's threads (thread, nanoseconds), from the
+# scheduler: exact, where the process's own figure comes in whole ticks of
+# 10 ms (1% of a core over play's slices of 1 s, which lose or gain up to a
+# tick each).
+thread_times() { for t in /proc/"$1"/task/*; do echo "${t##*/} $(cut -d' ' -f1 "$t/schedstat" 2>/dev/null || echo 0)"; done; }
+# The nanoseconds the game's threads ran between two thread_times: a thread
+# started since counts whole, one that ended since is left out.
+ran_between() {
+  awk 'NR == FNR { before[$1] = $2; next } { total += $2 - ($1 in before ? before[$1] : 0) } END { printf "%d", total }' "$1" "$2"
+}
 now() { date +%s.%N; }
-percent() { awk -v t="$1" -v w="$2" -v hz="$ticks_per_second" 'BEGIN { printf "%.2f", 100 * t / hz / w }'; }
+percent() { awk -v t="$1" -v w="$2" 'BEGIN { printf "%.2f", 100 * t / 1e9 / w }'; }
+# The share of a core the game uses over the next $1 seconds.
+measure() {
+  thread_times "$game_pid" >"$work/before"; local w0; w0=$(now)
+  sleep "$1"
+  thread_times "$game_pid" >"$work/after"; local w1; w1=$(now)
+  ran=$(ran_between "$work/before" "$work/after")
+  wall=$(awk -v a="$w0" -v b="$w1" 'BEGIN { print b - a }')
+}
 
 # Starts the game and waits for its window and the banner's key wait (the
 # title runs about ten seconds).
@@ -77,10 +93,8 @@ in_play() {
 
 # The waiting screen.
 start_game
-t0=$(cpu_ticks "$game_pid"); w0=$(now)
-sleep "$seconds"
-t1=$(cpu_ticks "$game_pid"); w1=$(now)
-waiting=$(percent $((t1 - t0)) "$(awk -v a="$w0" -v b="$w1" 'BEGIN { print b - a }')")
+measure "$seconds"
+waiting=$(percent "$ran" "$wall")
 
 # Paused in play: at the banner a key opens the doors, then P.
 stop_game
@@ -89,15 +103,13 @@ press space
 sleep 5
 press p
 sleep 1
-t0=$(cpu_ticks "$game_pid"); w0=$(now)
-sleep "$seconds"
-t1=$(cpu_ticks "$game_pid"); w1=$(now)
-paused=$(percent $((t1 - t0)) "$(awk -v a="$w0" -v b="$w1" 'BEGIN { print b - a }')")
+measure "$seconds"
+paused=$(percent "$ran" "$wall")
 stop_game
 
 # Play, in as many games as it takes to see $seconds of it (the ship, left
 # alone, does not last long among the rocks).
-play_ticks=0
+play_ns=0
 play_wall=0
 games=0
 while awk -v p="$play_wall" -v s="$seconds" 'BEGIN { exit !(p < s) }'; do
@@ -107,16 +119,14 @@ while awk -v p="$play_wall" -v s="$seconds" 'BEGIN { exit !(p < s) }'; do
   press space
   sleep 5  # the doors open
   while in_play && awk -v p="$play_wall" -v s="$seconds" 'BEGIN { exit !(p < s) }'; do
-    t0=$(cpu_ticks "$game_pid"); w0=$(now)
-    sleep 1
-    t1=$(cpu_ticks "$game_pid"); w1=$(now)
+    measure 1
     in_play || break  # the slice ended on the closing screen: left out
-    play_ticks=$((play_ticks + t1 - t0))
-    play_wall=$(awk -v p="$play_wall" -v a="$w0" -v b="$w1" 'BEGIN { print p + b - a }')
+    play_ns=$((play_ns + ran))
+    play_wall=$(awk -v p="$play_wall" -v w="$wall" 'BEGIN { print p + w }')
   done
   stop_game
 done
-playing=$(percent "$play_ticks" "$play_wall")
+playing=$(percent "$play_ns" "$play_wall")
 
 echo "waiting screen: ${waiting}% of one core over ${seconds} s (target: at most 0.05%)"
 echo "paused in play: ${paused}% of one core over ${seconds} s (target: at most 0.05%)"
