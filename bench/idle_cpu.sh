@@ -43,7 +43,7 @@ for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sle
 # scheduler: exact, where the process's own figure comes in whole ticks of
 # 10 ms (1% of a core over play's slices of 1 s, which lose or gain up to a
 # tick each).
-thread_times() { for t in /proc/"$1"/task/*; do echo "${t##*/} $(cut -d' ' -f1 "$t/schedstat" 2>/dev/null || echo 0)"; done; }
+thread_times() { awk '{ split(FILENAME, p, "/"); print p[5], $1 }' /proc/"$1"/task/*/schedstat 2>/dev/null || true; }
 # The nanoseconds the game's threads ran between two thread_times: a thread
 # started since counts whole, one that ended since is left out.
 ran_between() {
