@@ -50,12 +50,24 @@ ran_between() {
   awk 'NR == FNR { before[$1] = $2; next } { total += $2 - ($1 in before ? before[$1] : 0) } END { printf "%d", total }' "$1" "$2"
 }
 now() { date +%s.%N; }
+# The machine's busy, stolen and total processor time so far (in ticks, all
+# its cores, which machine_cores counts; stolen is what a virtual machine's
+# host gave to others while it wanted to run): how busy the machine was tells
+# a reader what a figure is worth, since the same build reads higher while
+# other work shares the processor and its caches.
+machine_times() { awk '/^cpu / { for (i = 2; i <= 9; i++) total += $i; print total - $5 - $6, $9, total }' /proc/stat; }
+machine_cores=$(grep -c '^cpu[0-9]' /proc/stat)
 percent() { awk -v t="$1" -v w="$2" 'BEGIN { printf "%.2f", 100 * t / 1e9 / w }'; }
 # The share of a core the game uses over the next $1 seconds.
 measure() {
   thread_times "$game_pid" >"$work/before"; local w0; w0=$(now)
+  read -r busy0 stolen0 total0 < <(machine_times)
   sleep "$1"
   thread_times "$game_pid" >"$work/after"; local w1; w1=$(now)
+  read -r busy1 stolen1 total1 < <(machine_times)
+  machine_busy=$((busy1 - busy0))
+  machine_stolen=$((stolen1 - stolen0))
+  machine_total=$((total1 - total0))
   ran=$(ran_between "$work/before" "$work/after")
   wall=$(awk -v a="$w0" -v b="$w1" 'BEGIN { print b - a }')
 }
@@ -111,6 +123,9 @@ stop_game
 # alone, does not last long among the rocks).
 play_ns=0
 play_wall=0
+play_busy=0
+play_stolen=0
+play_total=0
 games=0
 while awk -v p="$play_wall" -v s="$seconds" 'BEGIN { exit !(p < s) }'; do
   [[ $games -ge 20 ]] && { echo "idle_cpu: play did not last in 20 games" >&2; exit 1; }
@@ -122,6 +137,9 @@ while awk -v p="$play_wall" -v s="$seconds" 'BEGIN { exit !(p < s) }'; do
     measure 1
     in_play || break  # the slice ended on the closing screen: left out
     play_ns=$((play_ns + ran))
+    play_busy=$((play_busy + machine_busy))
+    play_stolen=$((play_stolen + machine_stolen))
+    play_total=$((play_total + machine_total))
     play_wall=$(awk -v p="$play_wall" -v w="$wall" 'BEGIN { print p + w }')
   done
   stop_game
@@ -131,3 +149,5 @@ playing=$(percent "$play_ns" "$play_wall")
 echo "waiting screen: ${waiting}% of one core over ${seconds} s (target: at most 0.05%)"
 echo "paused in play: ${paused}% of one core over ${seconds} s (target: at most 0.05%)"
 echo "play:           ${playing}% of one core over $(printf '%.0f' "$play_wall") s in $games game(s) (target: at most 0.8%)"
+awk -v b="$play_busy" -v s="$play_stolen" -v t="$play_total" -v n="$machine_cores" 'BEGIN {
+  if (t > 0) printf "                the whole machine meanwhile: %.2f%% of one core busy (of its %d; the game and its X server included), %.2f%% stolen by its host\n", 100 * n * b / t, n, 100 * n * s / t }'
