@@ -52,7 +52,7 @@ ran_between() {
 now() { date +%s.%N; }
 # The machine's busy, stolen and total processor time so far (in ticks, all
 # its cores, which machine_cores counts; stolen is what a virtual machine's
-# host gave to others while it wanted to run): how busy the machine was tells
+# host gave to others while it wanted to run, and counts as busy): how busy the machine was tells
 # a reader what a figure is worth, since the same build reads higher while
 # other work shares the processor and its caches.
 machine_times() { awk '/^cpu / { for (i = 2; i <= 9; i++) total += $i; print total - $5 - $6, $9, total }' /proc/stat; }
