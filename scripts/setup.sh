@@ -2,7 +2,8 @@
 # Installs the Debian packages the game needs when they are missing, then
 # configures and builds it (CMake, Release) in build/ (or $VS_BUILD_DIR).
 # With --play (as ./play.sh runs it) only what building and playing need is
-# installed, and only the game is built; otherwise the test tools too.
+# installed, and only the game and the runner that verifies its recorded runs
+# are built; otherwise the test tools too.
 # With --web (as ./test.sh runs it) it also sets up the browser's version
 # and its tests: Debian's emscripten and chromium, the web build in
 # build/web/ (scripts/build-web.sh) and playwright-core from npm in
@@ -48,7 +49,7 @@ if [ "$mode" = "--play" ]; then
   tests=OFF
   if grep -qs '^VS_BUILD_TESTS:BOOL=ON' "$build_dir/CMakeCache.txt"; then tests=ON; fi
   cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVS_BUILD_TESTS=$tests ${VS_CMAKE_ARGS:-}
-  cmake --build "$build_dir" -j "$(nproc)" --target voidskimmer title_picture
+  cmake --build "$build_dir" -j "$(nproc)" --target voidskimmer voidskimmer-replay title_picture
   exit 0
 fi
 install_missing "${play_packages[@]}" "${test_packages[@]}"
