@@ -3,6 +3,8 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/shared/key_help.h"
+
 namespace vs {
 
 namespace {
@@ -70,23 +72,9 @@ std::string helpText() {
     left.resize(std::max<size_t>(left.size() + 2, 22), ' ');
     s += left + o.help + "\n";
   }
-  s += "\nKeys in the game:\n"
-       "  Left, Right           turn\n"
-       "  Up, Down              thrust forward, backward\n"
-       "  Space                 fire\n"
-       "  Enter                 start, and leave the closing screen\n"
-       "  Esc                   end the game\n"
-       "Keys of the window:\n"
-       "  P or Pause            pause, and play on\n"
-       "  Tab                   during the title: skip to the level's banner\n"
-       "  M                     sound off and on\n"
-       "  - and +               volume down and up (ten steps)\n"
-       "  F12                   screenshot into your pictures folder\n"
-       "  F11 or Alt+Enter      fullscreen, and back\n"
-       "Watching a run (--watch): Space pause, - and + speed, Left and Right\n"
-       "  5 s back and on, PgDn and PgUp 30 s, Home and End, . a tick, Esc leave.\n"
-       "A game controller plays too: d-pad or left stick to steer, south button\n"
-       "to fire, Start for Enter, Back for Esc.\n";
+  // The keys as the window's F1 lists them, a controller's buttons among them.
+  s += "\n";
+  for (const std::string& line : keyHelpList(KeyHelpKeys{{}, PadButtons{}})) s += line + "\n";
   return s;
 }
 

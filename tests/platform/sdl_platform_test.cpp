@@ -511,7 +511,7 @@ TEST_F(SdlPlatformTest, ClosingWhilePausedEndsTheGame) {
 }
 
 // Volume down five steps of ten is a quarter of the loudness; mute is
-// silence. The tones keep their timing.
+// silence, which the volume keys leave alone. The tones keep their timing.
 TEST_F(SdlPlatformTest, SoundKeysSetTheLoudness) {
   // Each tone after a silence takes up the stream afresh: the sample it
   // starts on, from the stream's origin then.
@@ -535,6 +535,12 @@ TEST_F(SdlPlatformTest, SoundKeysSetTheLoudness) {
   const int64_t third = platform_->now() + kTimerHz / 10;
   toneAt(third);
   EXPECT_TRUE(machine_->keys.empty());
+  // A volume key while muted sets the volume for later, and says so.
+  pushKey(SDLK_MINUS);
+  platform_->pollEvents();
+  EXPECT_EQ(platform_->notice(), "Volume 4/10 - sound off, M turns it on");
+  EXPECT_EQ(platform_->settingsNow().muted, true);
+  EXPECT_EQ(platform_->settingsNow().volume, 4);
   const std::vector<float> s = samplesWritten(starts[0]);
   const auto magnitude = [&](size_t tone) {
     return magnitudeAt(s, starts[tone] + 100, starts[tone] + 9000, 1000, kRate);

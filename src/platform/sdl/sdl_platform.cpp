@@ -15,6 +15,7 @@
 #include "platform/sdl/key_translation.h"
 #include "platform/sdl/quiet_standard_error.h"
 #include "platform/sdl/session_bus.h"
+#include "platform/shared/key_help.h"
 #include "platform/shared/key_text.h"
 #include "platform/shared/screenshot.h"
 
@@ -208,9 +209,8 @@ void SdlPlatform::applyGain() {
 
 void SdlPlatform::changeVolume(int step) {
   volume_ = std::clamp(volume_ + step, 0, kVolumeSteps);
-  muted_ = false;
   applyGain();
-  flash("Volume " + std::to_string(volume_) + "/" + std::to_string(kVolumeSteps));
+  flash(volumeNotice(volume_, kVolumeSteps, muted_));
 }
 
 void SdlPlatform::toggleMute() {

@@ -64,4 +64,15 @@ uint32_t nextCodePoint(const char*& p) {
   return cp;
 }
 
+std::string utf8ToCp437(const char* text) {
+  std::string bytes;
+  const char* p = text;
+  while (*p != '\0') {
+    const uint32_t cp = nextCodePoint(p);
+    const uint8_t byte = cp437Byte(cp);
+    bytes += byte != 0 ? static_cast<char>(byte) : '?';
+  }
+  return bytes;
+}
+
 }  // namespace vs

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "display/code_page.h"
 #include "display/keyboard.h"
@@ -59,6 +60,10 @@ void forEachTextEntry(const char* text, F each);
 // Decodes one code point of UTF-8 text at `p`, advancing it; returns
 // 0xFFFD for a malformed sequence.
 uint32_t nextCodePoint(const char*& p);
+
+// UTF-8 text as code page 437 bytes, for the window's glyphs; a character
+// that code page 437 lacks becomes '?'.
+std::string utf8ToCp437(const char* text);
 
 template <typename F>
 void forEachTextEntry(const char* text, F each) {
