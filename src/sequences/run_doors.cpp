@@ -51,6 +51,9 @@ void runDoors(Context& ctx, std::string_view mode) {
   int16_t leftEdge = 10, rightEdge = 640;
   if (mode == "open") leftEdge = rightEdge = 320;
 
+  // kept: no key is read while the doors move; a key pressed meanwhile
+  // waits in the queue, so Esc during the opening ends the game only in the
+  // first frame of play.
   for (;;) {
     if (mode == "open") {
       if (rightEdge > 635) break;

@@ -144,6 +144,16 @@ TEST_F(DoorsTest, OpeningSlidesThePanelsApartIn79Frames) {
   EXPECT_EQ(ctx.display.textRow, 2);
 }
 
+// The opening reads no key: Esc pressed while the doors slide waits in the
+// queue for the first frame of play, whatever came after it.
+TEST_F(DoorsTest, KeysDuringTheOpeningWaitForPlay) {
+  platform.setKeys({{10, KeyEntry{27, 0}}, {40, KeyEntry{' ', 0}}});
+  runDoors(ctx, "open");
+  EXPECT_EQ(platform.tick(), 79);
+  EXPECT_EQ(pollKey(ctx), "\x1b");
+  EXPECT_EQ(pollKey(ctx), " ");
+}
+
 TEST_F(DoorsTest, ClosingRuns80FramesThenTheClosingScreenEndsTheProgram) {
   placeRocks();
   w.shotActive[1] = "true";
