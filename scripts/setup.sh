@@ -24,7 +24,7 @@ test_packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick sox libxfixes-dev openbox
   clang libclang-rt-14-dev
-  dpkg-dev desktop-file-utils appstream man-db
+  dpkg-dev desktop-file-utils appstream man-db lintian
 )
 # Installs those of the given packages that are missing.
 install_missing() {

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# The Debian package as CPack makes it from the build folder: the desktop
-# entry, the AppStream metainfo and the manual page valid, the files it
-# installs, its run-time dependencies, and the game starting from where the
-# package puts it.
+# The Debian package as CPack makes it from the build folder: Debian's own
+# checker (lintian) finds nothing in it, its desktop entry, AppStream
+# metainfo and manual pages are valid, the files it installs, its run-time
+# dependencies, and the game starting from where the package puts it.
 # usage: check_package.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 source_dir=$1
 build_dir=$2
-for tool in cpack dpkg-deb desktop-file-validate appstreamcli man; do
+for tool in cpack dpkg-deb desktop-file-validate appstreamcli man lintian; do
   if ! command -v "$tool" > /dev/null; then
     echo "$tool is not installed"
     exit 77  # skipped
@@ -23,20 +23,31 @@ fail() {
 desktop-file-validate "$source_dir/packaging/voidskimmer.desktop" || fail "the desktop entry"
 appstreamcli validate --no-net "$source_dir/packaging/voidskimmer.metainfo.xml" ||
   fail "the metainfo"
-warnings=$(man --warnings -l "$source_dir/packaging/voidskimmer.6" 2>&1 > /dev/null)
-[ -z "$warnings" ] || fail "the manual page: $warnings"
+for page in voidskimmer.6 voidskimmer-replay.6; do
+  warnings=$(man --warnings -l "$source_dir/packaging/$page" 2>&1 > /dev/null)
+  [ -z "$warnings" ] || fail "the manual page $page: $warnings"
+done
 
 (cd "$build_dir" && cpack -G DEB -B "$scratch/out" > "$scratch/cpack.log" 2>&1) ||
   { cat "$scratch/cpack.log"; fail "cpack"; }
 deb=$(ls "$scratch"/out/voidskimmer_*_*.deb)
 [ -f "$deb" ] || fail "no voidskimmer_VERSION_ARCH.deb"
 
+# Every tag lintian has, its informational ones included (it says so on
+# standard error when run as root, which is no finding).
+if ! findings=$(lintian --info --display-info --fail-on error,warning,info "$deb" 2>&1); then
+  grep -v '^running with root privileges' <<< "$findings" >&2
+  fail "lintian"
+fi
+
 contents=$(dpkg-deb -c "$deb")
-for file in ./usr/bin/voidskimmer ./usr/libexec/voidskimmer/voidskimmer \
+for file in ./usr/games/voidskimmer ./usr/games/voidskimmer-replay \
+  ./usr/libexec/voidskimmer/voidskimmer \
   ./usr/share/voidskimmer/vskim.vsk ./usr/share/applications/voidskimmer.desktop \
   ./usr/share/icons/hicolor/128x128/apps/voidskimmer.png \
   ./usr/share/metainfo/org.voidskimmer.Voidskimmer.metainfo.xml \
-  ./usr/share/man/man6/voidskimmer.6.gz; do
+  ./usr/share/man/man6/voidskimmer.6.gz ./usr/share/man/man6/voidskimmer-replay.6.gz \
+  ./usr/share/doc/voidskimmer/copyright ./usr/share/doc/voidskimmer/changelog.gz; do
   grep -q " $file\$" <<< "$contents" || fail "the package lacks $file"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -52,17 +63,32 @@ grep -q '^ and shoot them to pieces' <<< "$description" ||
 
 # Unpacked anywhere, the launcher finds the game and its picture.
 dpkg-deb -x "$deb" "$scratch/root"
-version=$("$scratch/root/usr/bin/voidskimmer" --version)
+# The desktop entry starts the launcher by its whole path (/usr/games is not
+# on root's PATH), and says so validly.
+entry="$scratch/root/usr/share/applications/voidskimmer.desktop"
+desktop-file-validate "$entry" || fail "the installed desktop entry"
+grep -qx 'Exec=/usr/games/voidskimmer' "$entry" || fail "the desktop entry starts: $(grep Exec "$entry")"
+# The copyright file names the licences of what the package holds.
+licences=$(grep '^License:' "$scratch/root/usr/share/doc/voidskimmer/copyright" | sort -u | tr '\n' ' ')
+[ "$licences" = "License: GPL-2 License: MIT License: MIT and GPL-2 " ] ||
+  fail "the copyright file's licences: $licences"
+version=$("$scratch/root/usr/games/voidskimmer" --version)
 [ "$version" = "voidskimmer 1.0" ] || fail "--version said: $version"
 [ -s "$scratch/root/usr/share/voidskimmer/vskim.vsk" ] || fail "an empty title picture"
 # So does it started through a link to it or to its folder, or by name from
 # its folder.
-ln -s "$scratch/root/usr/bin/voidskimmer" "$scratch/linked-launcher"
-ln -s "$scratch/root/usr/bin" "$scratch/linked-folder"
+ln -s "$scratch/root/usr/games/voidskimmer" "$scratch/linked-launcher"
+ln -s "$scratch/root/usr/games" "$scratch/linked-folder"
 for start in "$scratch/linked-launcher" "$scratch/linked-folder/voidskimmer"; do
   version=$("$start" --version) || fail "started as $start"
   [ "$version" = "voidskimmer 1.0" ] || fail "started as $start, --version said: $version"
 done
-version=$(cd "$scratch/root/usr/bin" && sh voidskimmer --version) || fail "started by name"
+version=$(cd "$scratch/root/usr/games" && sh voidskimmer --version) || fail "started by name"
 [ "$version" = "voidskimmer 1.0" ] || fail "started by name, --version said: $version"
+# The runner plays a game through to its closing screen, in the folder of
+# the installed picture.
+ended=$(cd "$scratch/root/usr/share/voidskimmer" &&
+  ../../games/voidskimmer-replay --keys "$source_dir/tests/data/scripts/esc_during_play.keys" 2>&1) ||
+  fail "the runner: $ended"
+grep -q 'on the game over screen, exit status 0' <<< "$ended" || fail "the runner said: $ended"
 echo "package $(basename "$deb") checked"
