@@ -88,19 +88,23 @@ TEST(KeyHelp, ListHasEveryKeyInAColumn) {
   EXPECT_EQ(all.find("controller"), std::string::npos);
   EXPECT_EQ(plain.front(), "The game's keys:");
 
+  // A key's name may be more than ASCII ("Ö" is two bytes of UTF-8): the
+  // column is one of characters.
   const std::vector<std::string> bound =
-      keyHelpList(withPad({{"left", "A"}, {"right", "D"}, {"fire", "Left Ctrl"}}));
+      keyHelpList(withPad({{"left", "A"}, {"right", "D"}, {"fire", "Ö"}, {"escape", "Left Ctrl"}}));
   std::string rows;
   size_t column = 0;
   for (const std::string& line : bound) {
     rows += line + "\n";
     if (line.rfind("  ", 0) != 0) continue;  // a heading
-    const size_t does = line.find_first_not_of(' ', line.find("  ", 2));
+    const std::string before = line.substr(0, line.find_first_not_of(' ', line.find("  ", 2)));
+    const size_t does = utf8ToCp437(before.c_str()).size();
     if (column == 0) column = does;
     EXPECT_EQ(does, column) << line;
   }
   EXPECT_NE(rows.find("  Left or A, Right or D  "), std::string::npos) << rows;
-  EXPECT_NE(rows.find("  Space or Left Ctrl  "), std::string::npos) << rows;
+  EXPECT_NE(rows.find("  Space or Ö  "), std::string::npos) << rows;
+  EXPECT_NE(rows.find("  Esc or Left Ctrl  "), std::string::npos) << rows;
   EXPECT_NE(rows.find("A game controller:\n  d-pad or left stick  "), std::string::npos) << rows;
 }
 

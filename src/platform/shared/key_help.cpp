@@ -58,6 +58,12 @@ std::string secondArrows(const KeyHelpKeys& keys) {
   return joined(named, ", ");
 }
 
+// The length of UTF-8 text in characters.
+size_t characters(const std::string& s) {
+  return static_cast<size_t>(
+      std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
 struct Row {
   std::string keys, does;
 };
@@ -66,16 +72,10 @@ void addGroup(std::vector<std::string>& lines, const std::string& heading,
               const std::vector<Row>& rows, size_t column) {
   lines.push_back(heading);
   for (const Row& r : rows) {
-    std::string line = "  " + r.keys;
-    line.resize(std::max(line.size() + 2, column), ' ');
-    lines.push_back(line + r.does);
+    const std::string keys = "  " + r.keys;
+    const size_t width = characters(keys);
+    lines.push_back(keys + std::string(std::max(width + 2, column) - width, ' ') + r.does);
   }
-}
-
-// The length of UTF-8 text in characters.
-size_t characters(const std::string& s) {
-  return static_cast<size_t>(
-      std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
 }  // namespace
