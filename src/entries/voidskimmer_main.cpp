@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
   platform.reset();  // closes the window and cuts off any tone still sounding
   std::string error;
   if (!settings.keepFile && !writeSettings(settingsFile, settings.settings, error)) {
-    std::fprintf(stderr, "voidskimmer: the settings are not kept: %s\n", error.c_str());
+    std::fprintf(stderr, "voidskimmer: the settings could not be saved: %s\n", error.c_str());
   }
   return status;
 }
