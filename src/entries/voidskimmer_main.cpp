@@ -14,12 +14,13 @@
 #include "display/errors.h"
 #include "entries/game_options.h"
 #include "frame/context.h"
-#include "frame/procedures.h"
+#include "game/game.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/shared/settings.h"
 #include "runner/key_script.h"
 #include "runner/run_file.h"
 #include "runner/run_store.h"
+#include "sequences/sequences.h"
 
 namespace {
 
