@@ -13,8 +13,9 @@
 #include "display/graphics.h"
 #include "display/numbers.h"
 #include "frame/game_observer.h"
-#include "frame/procedures.h"
+#include "game/game.h"
 #include "runner/replay.h"
+#include "sequences/sequences.h"
 
 namespace vs::bench {
 

@@ -9,7 +9,8 @@
 #include "display/graphics.h"
 #include "display/text.h"
 #include "display/turtle.h"
-#include "frame/procedures.h"
+#include "game/game.h"
+#include "play/play.h"
 
 namespace vs::bench {
 namespace {

@@ -66,9 +66,18 @@ std::string ofTick(double seconds) {
 
 std::string againstTarget(double seconds, double target) {
   char buf[96];
-  std::snprintf(buf, sizeof buf, "; %.0f%% of the %s target: %s", 100 * seconds / target,
-                duration(target).c_str(), seconds <= target ? "met" : "MISSED");
+  std::snprintf(buf, sizeof buf, "; at most %s: %s", duration(target).c_str(),
+                seconds <= target ? "met" : "MISSED");
   return buf;
+}
+
+// One row of the figures' table: figure | reading | floor | ratio/target.
+// The floor, where there is one, is what the same work takes without the
+// game's own, measured in the same run.
+void row(const std::string& figure, const std::string& reading, const std::string& floor,
+         const std::string& verdict) {
+  std::printf("| %s | %s | %s | %s |\n", figure.c_str(), reading.c_str(), floor.c_str(),
+              verdict.c_str());
 }
 
 class Summary {
@@ -80,23 +89,26 @@ class Summary {
     return it == results_.end() ? nullptr : &it->second;
   }
 
+  // The figures that follow are named after this part of the game.
+  void section(const char* name) { section_ = name; }
+
   // A time against the floor that the same program without its own work
   // takes, measured alongside it.
   void againstFloor(const char* name, const char* floorName, const char* label) const {
     const Result* r = find(name);
     const Result* floor = find(floorName);
     if (r == nullptr || floor == nullptr || floor->seconds <= 0) return;
-    std::printf("  %-34s %10s; the game's is %.2fx that\n", label, duration(floor->seconds).c_str(),
-                r->seconds / floor->seconds);
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.2f × the floor", r->seconds / floor->seconds);
+    row(named(label), duration(r->seconds), duration(floor->seconds), ratio);
   }
 
   // A time against the tick, and against a target when there is one.
   void time(const char* name, const char* label, double target = 0) const {
     const Result* r = find(name);
     if (r == nullptr) return;
-    std::printf("  %-34s %10s = %s%s\n", label, duration(r->seconds).c_str(),
-                ofTick(r->seconds).c_str(),
-                target > 0 ? againstTarget(r->seconds, target).c_str() : "");
+    row(named(label), duration(r->seconds), "",
+        ofTick(r->seconds) + (target > 0 ? againstTarget(r->seconds, target) : ""));
   }
 
   // The busiest frame, by the median of its frames.
@@ -105,9 +117,9 @@ class Summary {
     if (r == nullptr) return 0;
     const double median = r->counters.at("median_us") * 1e-6;
     const double p99 = r->counters.at("p99_us") * 1e-6;
-    std::printf("  %-34s %10s = %s (99th percentile %s)%s\n", "frame of play, busiest (median)",
-                duration(median).c_str(), ofTick(median).c_str(), duration(p99).c_str(),
-                againstTarget(median, target).c_str());
+    row(named("frame of play, busiest (median)"),
+        duration(median) + " (99th percentile " + duration(p99) + ")", "",
+        ofTick(median) + againstTarget(median, target));
     return median;
   }
 
@@ -116,10 +128,13 @@ class Summary {
     const Result* r = find(name);
     if (r == nullptr) return;
     const double inFrame = r->seconds * perFrame;
-    std::printf("  %-34s %10s x %3d a frame = %9s", label, duration(r->seconds).c_str(), perFrame,
-                duration(inFrame).c_str());
-    if (frameSeconds > 0) std::printf(" = %5.1f%% of the frame", 100 * inFrame / frameSeconds);
-    std::printf("\n");
+    char reading[96], part[48] = "";
+    std::snprintf(reading, sizeof reading, "%s × %d a frame = %s", duration(r->seconds).c_str(),
+                  perFrame, duration(inFrame).c_str());
+    if (frameSeconds > 0) {
+      std::snprintf(part, sizeof part, "%.1f%% of the frame", 100 * inFrame / frameSeconds);
+    }
+    row(named(label), reading, "", part);
   }
 
   // Ticks of a whole game per second of running.
@@ -128,13 +143,15 @@ class Summary {
     if (r == nullptr) return;
     const double ticks = r->counters.at("ticks");
     const double perSecond = ticks / r->seconds;
-    std::printf("  %-34s %8.0f ticks/s (%.0f ticks in %s, %.0fx real time)", label, perSecond,
-                ticks, duration(r->seconds).c_str(), perSecond * kTickSeconds);
+    char reading[96], verdict[64];
+    std::snprintf(reading, sizeof reading, "%.0f ticks/s (%.0f ticks in %s)", perSecond, ticks,
+                  duration(r->seconds).c_str());
+    const int n = std::snprintf(verdict, sizeof verdict, "%.0f × real time", perSecond * kTickSeconds);
     if (target > 0) {
-      std::printf("; %.0f%% of the %.0f ticks/s target: %s", 100 * perSecond / target, target,
-                  perSecond >= target ? "met" : "MISSED");
+      std::snprintf(verdict + n, sizeof verdict - n, "; at least %.0f ticks/s: %s", target,
+                    perSecond >= target ? "met" : "MISSED");
     }
-    std::printf("\n");
+    row(named(label), reading, "", verdict);
   }
 
   // Ticks/s of one runner figure against another's from the same run.
@@ -142,25 +159,39 @@ class Summary {
     const Result* r = find(name);
     const Result* base = find(against);
     if (r == nullptr || base == nullptr) return;
-    const double ratio =
-        (r->counters.at("ticks") / r->seconds) / (base->counters.at("ticks") / base->seconds);
-    std::printf("  %-34s %8.3f of the ticks/s without options (at least %.2f: %s)\n", label, ratio,
-                floor, ratio >= floor ? "met" : "MISSED");
+    const double perSecond = r->counters.at("ticks") / r->seconds;
+    const double basePerSecond = base->counters.at("ticks") / base->seconds;
+    const double ratio = perSecond / basePerSecond;
+    char reading[32], floorReading[32], verdict[64];
+    std::snprintf(reading, sizeof reading, "%.0f ticks/s", perSecond);
+    std::snprintf(floorReading, sizeof floorReading, "%.0f ticks/s", basePerSecond);
+    std::snprintf(verdict, sizeof verdict, "%.3f; at least %.2f: %s", ratio, floor,
+                  ratio >= floor ? "met" : "MISSED");
+    row(named(label), reading, floorReading, verdict);
   }
 
  private:
+  std::string named(const char* label) const {
+    return section_.empty() ? label : section_ + ", " + label;
+  }
+
   const std::map<std::string, Result>& results_;
+  std::string section_;
 };
 
+// The figures as one markdown table; bench/run.sh adds the idle CPU and the
+// memory rows below them.
 void printSummary(const std::map<std::string, Result>& results) {
-  const Summary s(results);
-  std::printf("\nVoidskimmer performance (a tick is 65536/1193182 s = %.3f ms)\n",
+  Summary s(results);
+  std::printf("\nVoidskimmer performance (a tick is 65536/1193182 s = %.3f ms)\n\n",
               kTickSeconds * 1e3);
+  std::printf("| figure | reading | floor | ratio/target |\n|---|---|---|---|\n");
 
-  std::printf("\nFrame of play, without its wait for the clock\n");
   const double frame = s.frame("frame/busiest", 50e-6);
 
-  std::printf("\nPrimitives, per call, and their calls in that frame\n");
+  // setPixel is also inside the star, rock and ship figures, the status
+  // line's texts inside drawStatusLine.
+  s.section("primitive");
   // 70 stars erased and drawn, 10 rocks, the ship, 10 shots erased and drawn.
   s.share("primitive/setPixel", "setPixel", 140 + 10 + 1 + 20, frame);
   s.share("primitive/star", "star (pixel and circle)", 140, frame);
@@ -171,23 +202,22 @@ void printSummary(const std::map<std::string, Result>& results) {
   s.share("primitive/fillBox small rock square", "fillBox, small rock's square", 5, frame);
   s.share("primitive/printText status line", "printText, status line's texts", 1, frame);
   s.share("primitive/drawStatusLine", "drawStatusLine, whole", 1, frame);
-  std::printf(
-      "  (setPixel is also inside the star, rock and ship figures; the status line's\n"
-      "  texts inside drawStatusLine)\n");
 
-  std::printf("\nTitle and closing screen, without their pacing waits\n");
+  // The title and the closing screen, without their pacing waits.
+  s.section("title");
   s.time("title/sparkle", "sparkle");
   s.time("title/flame 2001 rows", "flame, 2001 rows", 10e-3);
   s.time("title/scroll 25 lines", "scroll, 25 lines");
   s.time("title/grey box 103 boxes", "grey box, 103 boxes");
   s.time("title/game-over glow", "game-over glow");
 
-  std::printf("\nPresenting\n");
+  s.section("present");
   s.time("present/window, busiest frame", "busiest frame into 1280x960", 0.2e-3);
   s.time("present/window, play", "a frame of play into 1280x960", 0.1e-3);
   s.time("present/window on X, enlarged by the server, play", "play on X, the server enlarging",
          0.1e-3);
   s.time("present/window on X, scaled and put, play", "play on X, scaled and put");
+  s.section("launch");
   // The target is for a player's launch. Run as root, the benchmarks launch
   // the game as a player too, and show root's own launches beside: those
   // also read the compose table anew, since Xlib keeps its cache for other
@@ -197,32 +227,33 @@ void printSummary(const std::map<std::string, Result>& results) {
            30e-3);
     s.againstFloor("window/first frame after launch, as a player",
                    "window/first frame of a bare window, as a player",
-                   "  a bare window's first frame");
+                   "a player's first frame against a bare window's");
     s.time("window/first frame after launch", "the same as root, no compose cache");
     s.againstFloor("window/first frame after launch", "window/first frame of a bare window",
-                   "  a bare window's, as root");
+                   "root's first frame against a bare window's");
   } else {
     s.time("window/first frame after launch", "first frame after launch (median)", 30e-3);
     s.againstFloor("window/first frame after launch", "window/first frame of a bare window",
-                   "  a bare window's first frame");
+                   "first frame against a bare window's");
   }
 
-  std::printf("\nHeadless runner, a whole scripted game\n");
+  // The headless runner over a whole scripted game.
+  s.section("runner");
   s.rate("runner/whole game", "no options", 20000);
   s.rate("runner/whole game --trace", "--trace");
   s.rate("runner/whole game --dump", "--dump");
   s.rate("runner/whole game --trace --dump", "--trace --dump");
   s.rateRatio("runner/whole game --dump", "runner/whole game", "--dump against no options", 0.25);
 
-  std::printf("\nSeeking in a watched run: replayed from the start without presenting\n");
+  // Seeking in a watched run: replayed from the start without presenting.
+  s.section("seek");
   s.time("seek/whole short game", "whole short game (762 ticks)");
   s.time("seek/5-minute run, to its last tick", "5-minute run, to tick 5,500", 0.25);
   // A bound no game reaches (a level is cleared or lost in some hundreds of
   // frames): every tick of five minutes the busiest frame.
   if (const Result* r = s.find("frame/busiest")) {
     const double worst = 5500 * r->counters.at("median_us") * 1e-6;
-    std::printf("  %-34s %10s = %s\n", "5,500 busiest frames (a bound)", duration(worst).c_str(),
-                ofTick(worst).c_str());
+    row("seek, 5,500 busiest frames (a bound)", duration(worst), "", ofTick(worst));
   }
 }
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "frame/procedures.h"
+#include "game/game.h"
 #include "platform/sdl/window_presenter.h"
 #include "platform/shared/shown_screen.h"
 #include "support/x_session.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "frame/procedures.h"
+#include "game/game.h"
 #include "runner/key_script.h"
 #include "support/replay_run.h"
 

@@ -6,8 +6,8 @@
 #include "display/errors.h"
 #include "display/keyboard.h"
 #include "display/text.h"
-#include "frame/procedures.h"
 #include "sequences/fire_effects.h"
+#include "sequences/sequences.h"
 
 namespace vs::bench {
 namespace {

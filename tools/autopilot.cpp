@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "display/keyboard.h"
-#include "frame/procedures.h"
+#include "game/game.h"
 #include "platform/headless/headless_platform.h"
 #include "runner/key_script.h"
 

@@ -13,7 +13,7 @@
 #include "display/graphics.h"
 #include "display/turtle.h"
 #include "frame/context.h"
-#include "frame/procedures.h"
+#include "frame/init_world.h"
 #include "platform/headless/headless_platform.h"
 
 int main(int argc, char** argv) {

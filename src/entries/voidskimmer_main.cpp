@@ -14,12 +14,13 @@
 #include "display/errors.h"
 #include "entries/game_options.h"
 #include "frame/context.h"
-#include "frame/procedures.h"
+#include "game/game.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/shared/settings.h"
 #include "runner/key_script.h"
 #include "runner/run_file.h"
 #include "runner/run_store.h"
+#include "sequences/sequences.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ int main(int argc, char** argv) {
   platform.reset();  // closes the window and cuts off any tone still sounding
   std::string error;
   if (!settings.keepFile && !writeSettings(settingsFile, settings.settings, error)) {
-    std::fprintf(stderr, "voidskimmer: the settings are not kept: %s\n", error.c_str());
+    std::fprintf(stderr, "voidskimmer: the settings could not be saved: %s\n", error.c_str());
   }
   return status;
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "frame/context.h"
-#include "frame/procedures.h"
+#include "game/game.h"
 #include "platform/web/web_platform.h"
 
 namespace {
@@ -50,7 +50,8 @@ int main() {
   platform.stopTones();
   // Where play left the ship, and the score: for the tests to compare runs.
   const std::string course = std::to_string(ctx.world.shipX) + " " +
-                             std::to_string(ctx.world.shipY) + " " + std::to_string(ctx.world.score);
+                             std::to_string(ctx.world.shipY) + " " +
+                             std::to_string(ctx.world.score);
   platform.report("course", course.c_str());
   platform.reportEnd(vs::endReasonText(ctx.endReason), status);
   return status;

@@ -1,8 +1,8 @@
+#include "frame/fatal_error.h"
 #include "display/errors.h"
 #include "display/graphics.h"
 #include "display/services.h"
 #include "display/text.h"
-#include "frame/procedures.h"
 
 namespace vs {
 

@@ -6,7 +6,7 @@
 #include "display/numbers.h"
 #include "display/services.h"
 #include "frame/game_observer.h"
-#include "frame/procedures.h"
+#include "frame/init_world.h"
 
 namespace vs {
 

@@ -4,7 +4,7 @@
 
 #include "display/graphics.h"
 #include "display/text.h"
-#include "frame/procedures.h"
+#include "play/play.h"
 
 namespace vs {
 

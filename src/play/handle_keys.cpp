@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "display/numbers.h"
-#include "frame/procedures.h"
+#include "play/play.h"
 
 namespace vs {
 
@@ -49,14 +49,14 @@ void thrust(WorldState& w, bool forward) {
 
 }  // namespace
 
-void handleKeys(Context& ctx) {
+PlayOutcome handleKeys(Context& ctx) {
   WorldState& w = ctx.world;
   const std::string& key = w.keyPressed;
   // Turn and thrust look only at the last character, so an arrow key and
   // the capital letter of its scan code act alike.
   const char last = key.empty() ? '\0' : key.back();
 
-  if (key == "\x1b") showGameOver(ctx);
+  if (key == "\x1b") return PlayOutcome::gameOver;
 
   if (last == 'M') {
     w.turnRate = toSingle(static_cast<Real>(w.turnRate) + 8);
@@ -68,6 +68,7 @@ void handleKeys(Context& ctx) {
   }
   if (key == " " && w.shotsInFlight < 10 && w.shotRange[w.lastShot] > 70) fireShot(w);
   if (last == 'H' || last == 'P') thrust(w, last == 'H');
+  return PlayOutcome::goOn;
 }
 
 }  // namespace vs

@@ -1,7 +1,7 @@
 // The rocks' outlines in the frame loop of play, with their erase squares.
 #include "display/graphics.h"
 #include "display/turtle.h"
-#include "frame/procedures.h"
+#include "play/play.h"
 
 namespace vs {
 

@@ -1,7 +1,7 @@
 // Explosion rings and the sound cues of firing and hits.
 #include "display/graphics.h"
 #include "display/services.h"
-#include "frame/procedures.h"
+#include "play/play.h"
 
 namespace vs {
 

@@ -6,7 +6,7 @@
 #include "display/graphics.h"
 #include "display/numbers.h"
 #include "display/services.h"
-#include "frame/procedures.h"
+#include "play/play.h"
 
 namespace vs {
 
@@ -129,7 +129,7 @@ void moveRock(WorldState& w, int slot, RockWrap wrap) {
   if (w.rockSpin[slot] > 360) w.rockSpin[slot] = 1;
 }
 
-void updateRocks(Context& ctx) {
+PlayOutcome updateRocks(Context& ctx) {
   WorldState& w = ctx.world;
   // A rock placed by a split in this call waits for the next one.
   const int n = w.rockCount;
@@ -147,8 +147,9 @@ void updateRocks(Context& ctx) {
   }
   if (w.endCountdown > 0) {
     w.endCountdown = sub16(w.endCountdown, 1);
-    if (w.endCountdown < 5) runDoors(ctx, "close");
+    if (w.endCountdown < 5) return PlayOutcome::closeDoors;
   }
+  return PlayOutcome::goOn;
 }
 
 }  // namespace vs

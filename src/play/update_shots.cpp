@@ -2,7 +2,7 @@
 // when it has flown too far or left the wide frame around the play area.
 #include "display/graphics.h"
 #include "display/numbers.h"
-#include "frame/procedures.h"
+#include "play/play.h"
 
 namespace vs {
 

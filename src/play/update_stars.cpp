@@ -2,7 +2,7 @@
 #include "display/graphics.h"
 #include "display/numbers.h"
 #include "display/services.h"
-#include "frame/procedures.h"
+#include "play/play.h"
 
 namespace vs {
 

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <thread>
 
-#include "frame/procedures.h"
+#include "game/game.h"
 #include "runner/key_script.h"
 #include "runner/messages.h"
 #include "runner/options.h"
@@ -22,6 +22,7 @@
 #include "runner/screen_dumper.h"
 #include "runner/stop_signals.h"
 #include "runner/trace_writer.h"
+#include "sequences/sequences.h"
 
 namespace vs {
 

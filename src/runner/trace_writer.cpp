@@ -7,6 +7,7 @@
 
 #include "display/code_page.h"
 #include "frame/context.h"
+#include "frame/world_state.h"
 
 namespace vs {
 
@@ -51,6 +52,7 @@ struct Fields {
     key(name);
     appendNumber(out, v);
   }
+  void field(const char* name, int16_t v) { field(name, static_cast<long long>(v)); }
   void field(const char* name, float v) {
     key(name);
     appendNumber(out, v);
@@ -123,51 +125,11 @@ void TraceWriter::worldInitialising(const Context& ctx, float clock, uint32_t se
 
 void TraceWriter::worldFields(const WorldState& w) {
   Fields f{line_};
-  f.field("shipX", static_cast<long long>(w.shipX));
-  f.field("shipY", static_cast<long long>(w.shipY));
-  f.field("shipVelX", w.shipVelX);
-  f.field("shipVelY", w.shipVelY);
-  f.field("shipAngle", static_cast<long long>(w.shipAngle));
-  f.field("turnRate", w.turnRate);
-  f.field("energy", static_cast<long long>(w.energy));
-  f.field("shipStatus", w.shipStatus);
-  f.field("rockCount", static_cast<long long>(w.rockCount));
-  f.field("rockState", w.rockState);
-  f.field("rockX", w.rockX);
-  f.field("rockY", w.rockY);
-  f.field("rockVelX", w.rockVelX);
-  f.field("rockVelY", w.rockVelY);
-  f.field("rockSpin", w.rockSpin);
-  f.field("rockPrevX", w.rockPrevX);
-  f.field("rockPrevY", w.rockPrevY);
-  f.field("shotActive", w.shotActive);
-  f.field("shotsInFlight", static_cast<long long>(w.shotsInFlight));
-  f.field("lastShot", static_cast<long long>(w.lastShot));
-  f.field("shotRange", w.shotRange);
-  f.field("shotAngle", w.shotAngle);
-  f.field("shotOriginX", w.shotOriginX);
-  f.field("shotOriginY", w.shotOriginY);
-  f.field("shotSpeed", w.shotSpeed);
-  f.field("shotX", w.shotX);
-  f.field("shotY", w.shotY);
-  f.field("explosionActive", w.explosionActive);
-  f.field("explosionRadius", static_cast<long long>(w.explosionRadius));
-  f.field("explosionX", static_cast<long long>(w.explosionX));
-  f.field("explosionY", static_cast<long long>(w.explosionY));
-  f.field("fireSound", w.fireSound);
-  f.field("hitSound", w.hitSound);
-  f.field("soundSwitch", w.soundSwitch);
-  f.field("rocksDestroyed", static_cast<long long>(w.rocksDestroyed));
-  f.field("score", static_cast<long long>(w.score));
-  f.field("bonus", static_cast<long long>(w.bonus));
-  f.field("endCountdown", static_cast<long long>(w.endCountdown));
-  f.field("starX", w.starX);
-  f.field("starY", w.starY);
-  f.field("starSpeed", w.starSpeed);
-  f.field("starColour", w.starColour);
-  f.field("keyPressed", w.keyPressed);
-  f.field("startKey", w.startKey);
-  f.field("errorCode", static_cast<long long>(w.errorCode));
+#define VS_TRACE_FIELD(type, name) f.field(#name, w.name);
+#define VS_UNTRACED_FIELD(type, name)
+  VS_WORLD_FIELDS(VS_TRACE_FIELD, VS_UNTRACED_FIELD)
+#undef VS_TRACE_FIELD
+#undef VS_UNTRACED_FIELD
 }
 
 void TraceWriter::frameEnds(const Context& ctx, int16_t shipPrevX, int16_t shipPrevY) {

@@ -7,7 +7,8 @@
 #include "display/numbers.h"
 #include "display/services.h"
 #include "display/text.h"
-#include "frame/procedures.h"
+#include "play/play.h"
+#include "sequences/sequences.h"
 
 namespace vs {
 

@@ -8,8 +8,8 @@
 #include "display/numbers.h"
 #include "display/services.h"
 #include "display/text.h"
-#include "frame/procedures.h"
 #include "sequences/fire_effects.h"
+#include "sequences/sequences.h"
 
 namespace vs {
 

@@ -1,14 +1,17 @@
-// The flood fill scans its rows eight pixels at a time. Here it is held
-// against the same fill done pixel by pixel, on screens of random blots in
-// few colours (so runs end at every place within a word, at the viewport's
-// edges, and runs already in the paint colour occur), from many starts.
+// The flood fill scans its rows eight pixels at a time, run by run. Here it is
+// held against a fill searched pixel by pixel from the rules, on screens of
+// random blots in few colours (so runs end at every place within a word, at
+// the viewport's edges, and runs already in the paint colour occur), from
+// many starts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/display_state.h"
@@ -17,60 +20,58 @@
 namespace vs::testing {
 namespace {
 
-// The fill of the game's rules, one pixel at a time: runs painted whole,
-// rows above and below searched for further runs, and a run wholly in the
-// paint colour neither queued nor used to go further.
-class PixelByPixelFill {
- public:
-  PixelByPixelFill(DisplayState& d, uint8_t paint, uint8_t border)
-      : d_(d), v_(d.viewport), paint_(paint), border_(border), queue_(640 * 480) {}
-
-  void fillFrom(int x, int y) {
-    if (!insideViewport(d_, x, y) || d_.row(y)[x] == border_) return;
-    queueRun(x, y);
-    while (pending_ > 0) {
-      const Run run = queue_[static_cast<size_t>(--pending_)];
-      uint8_t* pixels = d_.row(run.y);
-      if (allPaint(pixels, run.xl, run.xr)) continue;
-      std::fill(pixels + run.xl, pixels + run.xr + 1, paint_);
-      if (run.y > v_.y1) queueRunsOfRow(run.xl, run.xr, run.y - 1);
-      if (run.y < v_.y2) queueRunsOfRow(run.xl, run.xr, run.y + 1);
+// The fill of the game's rules, from their statement rather than from the
+// fill's loop of runs: the region is every pixel reached from the start through
+// left, right, upper and lower neighbours inside the viewport and not of the
+// border colour; a run of such pixels (a row's stretch between border pixels
+// or the viewport's edges) that the screen held wholly in the paint colour
+// before the fill is a wall, neither crossed nor needing paint. Searched pixel
+// by pixel, breadth first.
+void fillByTheRules(DisplayState& d, int x, int y, uint8_t paint, uint8_t border) {
+  const PixelRect v = d.viewport;
+  if (x < v.x1 || x > v.x2 || y < v.y1 || y > v.y2) return;
+  const auto at = [&](int px, int py) { return static_cast<size_t>(py) * 640 + px; };
+  std::vector<bool> wall(640 * 480, false);
+  for (int py = v.y1; py <= v.y2; ++py) {
+    const uint8_t* row = d.row(py);
+    for (int left = v.x1; left <= v.x2;) {
+      if (row[left] == border) {
+        ++left;
+        continue;
+      }
+      int right = left;
+      bool allPaint = true;
+      for (; right <= v.x2 && row[right] != border; ++right) allPaint &= row[right] == paint;
+      for (int px = left; px < right; ++px) wall[at(px, py)] = allPaint;
+      left = right;
     }
   }
-
- private:
-  struct Run {
-    int xl, xr, y;
+  const auto open = [&](int px, int py) {
+    return px >= v.x1 && px <= v.x2 && py >= v.y1 && py <= v.y2 && d.row(py)[px] != border &&
+           !wall[at(px, py)];
   };
-  bool allPaint(const uint8_t* pixels, int xl, int xr) const {
-    for (int x = xl; x <= xr; ++x) {
-      if (pixels[x] != paint_) return false;
+  if (!open(x, y)) return;
+  std::vector<bool> reached(640 * 480, false);
+  std::deque<std::pair<int, int>> next{{x, y}};
+  reached[at(x, y)] = true;
+  while (!next.empty()) {
+    const auto [px, py] = next.front();
+    next.pop_front();
+    for (const auto& [nx, ny] : {std::pair{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}}) {
+      if (open(nx, ny) && !reached[at(nx, ny)]) {
+        reached[at(nx, ny)] = true;
+        next.emplace_back(nx, ny);
+      }
     }
-    return true;
   }
-  void queueRunsOfRow(int xl, int xr, int y) {
-    const uint8_t* row = d_.row(y);
-    for (int x = xl; x <= xr; ++x) {
-      if (row[x] != border_) x = queueRun(x, y);
+  for (int py = v.y1; py <= v.y2; ++py) {
+    for (int px = v.x1; px <= v.x2; ++px) {
+      if (reached[at(px, py)]) d.row(py)[px] = paint;
     }
   }
-  int queueRun(int x, int y) {
-    const uint8_t* row = d_.row(y);
-    int xl = x, xr = x;
-    while (xl > v_.x1 && row[xl - 1] != border_) --xl;
-    while (xr < v_.x2 && row[xr + 1] != border_) ++xr;
-    if (!allPaint(row, xl, xr)) queue_[static_cast<size_t>(pending_++)] = {xl, xr, y};
-    return xr;
-  }
+}
 
-  DisplayState& d_;
-  const PixelRect v_;
-  const uint8_t paint_, border_;
-  int pending_ = 0;
-  std::vector<Run> queue_;
-};
-
-TEST(FloodFillScans, PaintExactlyWhatAPixelByPixelFillPaints) {
+TEST(FloodFillScans, PaintExactlyWhatTheRulesPaint) {
   std::mt19937 random(20240611);
   auto screen = std::make_unique<DisplayState>();
   auto expected = std::make_unique<DisplayState>();
@@ -98,8 +99,7 @@ TEST(FloodFillScans, PaintExactlyWhatAPixelByPixelFillPaints) {
     for (int start = 0; start < 6; ++start) {
       const int x = static_cast<int>(random() % 640), y = static_cast<int>(random() % 480);
       *expected = *screen;
-      PixelByPixelFill(*expected, static_cast<uint8_t>(paint), static_cast<uint8_t>(border))
-          .fillFrom(x, y);
+      fillByTheRules(*expected, x, y, static_cast<uint8_t>(paint), static_cast<uint8_t>(border));
       floodFillPixels(*screen, x, y, paint, border);
       ASSERT_TRUE(screen->frameBuffer == expected->frameBuffer)
           << "start (" << x << ", " << y << "), paint " << paint << ", border " << border;

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <map>
 
-#include "frame/procedures.h"
+#include "game/game.h"
 #include "platform/headless/headless_platform.h"
 #include "runner/key_script.h"
 #include "runner/screen_dump.h"

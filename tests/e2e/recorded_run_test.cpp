@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "e2e/script_reading.h"
-#include "frame/procedures.h"
+#include "game/game.h"
 #include "platform/headless/headless_platform.h"
 #include "runner/key_script.h"
 #include "runner/run_file.h"

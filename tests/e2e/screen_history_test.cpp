@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "display/errors.h"
-#include "frame/procedures.h"
+#include "game/game.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/shared/screen_checksum.h"
 #include "runner/key_script.h"

@@ -20,9 +20,9 @@
 #include "display/machine.h"
 #include "display/services.h"
 #include "frame/context.h"
-#include "frame/procedures.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/shared/key_text.h"
+#include "sequences/sequences.h"
 #include "signal_analysis.h"
 #include "support/scratch_folder.h"
 

@@ -16,10 +16,10 @@
 
 #include "display/graphics.h"
 #include "display/machine.h"
-#include "frame/procedures.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/shared/picture.h"
 #include "platform/shared/watch_overlay.h"
+#include "sequences/sequences.h"
 #include "signal_analysis.h"
 #include "support/replay_run.h"
 #include "support/scratch_folder.h"

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "frame/game_observer.h"
+#include "game/game.h"
 #include "play_fixture.h"
 
 namespace {

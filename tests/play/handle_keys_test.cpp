@@ -1,20 +1,21 @@
 #include <string>
 #include <vector>
 
-#include "display/errors.h"
 #include "display/numbers.h"
 #include "play_fixture.h"
 
 namespace vs::playtest {
 namespace {
 
+const std::string kEsc{"\x1b"}, kScanCodeEsc{'\0', '\x1b'};
 const std::string kRight{'\0', 'M'}, kLeft{'\0', 'K'}, kUp{'\0', 'H'}, kDown{'\0', 'P'};
 
 class HandleKeys : public PlayFixture {
  protected:
+  // Presses `key`, which is not Esc.
   void press(const std::string& key) {
     w.keyPressed = key;
-    handleKeys(ctx);
+    ASSERT_EQ(handleKeys(ctx), PlayOutcome::goOn) << "only Esc ends play";
   }
 };
 
@@ -166,11 +167,13 @@ TEST_F(HandleKeys, FirstShotIsGatedBySlotZero) {
   EXPECT_EQ(w.shotsInFlight, 1);
 }
 
-TEST_F(HandleKeys, EscapeEndsTheGameAtOnce) {
-  platform.setKeys({{0, KeyEntry{'\r', 0}}});
+TEST_F(HandleKeys, EscapeHandsTheClosingScreenOverAtOnce) {
   w.turnRate = 5;
-  EXPECT_THROW(press("\x1b"), ProgramExit);
+  w.keyPressed = kEsc;
+  EXPECT_EQ(handleKeys(ctx), PlayOutcome::gameOver);
   EXPECT_EQ(w.turnRate, 5);
+  // Esc is the whole key, not its last character.
+  press(kScanCodeEsc);
 }
 
 }  // namespace

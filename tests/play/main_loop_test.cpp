@@ -1,8 +1,10 @@
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "display/errors.h"
 #include "frame/game_observer.h"
+#include "game/game.h"
 #include "play_fixture.h"
 
 namespace vs::playtest {
@@ -172,6 +174,39 @@ TEST_F(MainLoop, EscapeEndsPlayFromInsideTheFrame) {
   ctx.watchWith(&watch);
   EXPECT_THROW(runMainLoop(ctx), ProgramExit);
   EXPECT_EQ(watch.frames, 2);
+}
+
+// The ship's place at the end of each frame and of each frame of the doors.
+class FramesAndDoors : public GameObserver {
+ public:
+  void frameEnds(const Context& ctx, int16_t, int16_t) override {
+    frameShipX.push_back(ctx.world.shipX);
+  }
+  void doorsFrameEnds(const Context& ctx, const char* mode, int16_t, int16_t) override {
+    doorModes.emplace_back(mode);
+    doorShipX.push_back(ctx.world.shipX);
+  }
+  std::vector<int16_t> frameShipX, doorShipX;
+  std::vector<std::string> doorModes;
+};
+
+TEST_F(MainLoop, CountdownsEndClosesTheDoorsBeforeTheShipMoves) {
+  platform.setKeys({{200, KeyEntry{'\r', 0}}});  // for the closing screen
+  w.endCountdown = 6;
+  w.shipVelX = 2;
+  FramesAndDoors watch;
+  ctx.watchWith(&watch);
+  try {
+    runMainLoop(ctx);
+    ADD_FAILURE() << "the main loop returned";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.reason, EndReason::kGameOver);
+  }
+  // 6 -> 5 ends a frame; 5 -> 4 closes the doors within the next one.
+  EXPECT_EQ(watch.frameShipX, (std::vector<int16_t>{398}));
+  EXPECT_EQ(watch.doorModes, std::vector<std::string>(80, "close"));
+  ASSERT_FALSE(watch.doorShipX.empty());
+  EXPECT_EQ(watch.doorShipX.front(), 396) << "one step of the doors' drift, none of the frame's";
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 #include "display/graphics.h"
 #include "display/services.h"
-#include "frame/procedures.h"
 #include "platform/headless/headless_platform.h"
+#include "play/play.h"
 #include "support/start_of_play.h"
 
 namespace vs::playtest {

@@ -1,9 +1,6 @@
 #include <cmath>
-#include <cstring>
 
-#include "display/errors.h"
 #include "display/numbers.h"
-#include "frame/game_observer.h"
 #include "play_fixture.h"
 
 namespace vs::playtest {
@@ -33,6 +30,10 @@ class Rocks : public PlayFixture {
     w.shotY[s] = static_cast<int16_t>(y);
     w.shotRange[s] = 100;
     w.shotsInFlight = static_cast<int16_t>(w.shotsInFlight + 1);
+  }
+  // One call of updateRocks away from the countdown's end.
+  void update() {
+    ASSERT_EQ(updateRocks(ctx), PlayOutcome::goOn) << "only the countdown's end closes the doors";
   }
   // The two split velocities drawn after reseeding `seed` from the clock.
   std::pair<int, int> splitDraws(uint32_t seed) {
@@ -65,7 +66,7 @@ TEST_F(Rocks, ShotHitWindows) {
     w.shotsInFlight = 0;
     setShot(1, 400 + c.dx, 300 + c.dy);
     if (!c.active) w.shotActive[1] = "false";
-    updateRocks(ctx);
+    update();
     EXPECT_EQ(w.rocksDestroyed, c.hits ? 1 : 0) << c.state << " " << c.dx << "," << c.dy;
     w.shotActive[1] = "false";
   }
@@ -79,7 +80,7 @@ TEST_F(Rocks, LargeRockSplitsIntoTwoSmallOnes) {
   setPixel(ctx.display, 429, 329, 5);  // inside the rock's square
   setShot(3, 410, 290);
   const auto [vx, vy] = splitDraws(ctx.randomSeed);
-  updateRocks(ctx);
+  update();
 
   EXPECT_EQ(w.rockState[1], "s3");
   EXPECT_EQ(w.score, 353);
@@ -118,7 +119,7 @@ TEST_F(Rocks, SplitVelocityDraws) {
       w.rockCount = 1;
       setRock(1, "s4", 400, 300, 0, 0);
       setShot(1, 400, 300);
-      updateRocks(ctx);
+      update();
       EXPECT_EQ(w.rockVelX[1], target == 0 ? 2 : target);
     }
     EXPECT_TRUE(found) << "no seed draws " << target;
@@ -128,7 +129,7 @@ TEST_F(Rocks, SplitVelocityDraws) {
 TEST_F(Rocks, TwoShotsSplitThenDestroyInOneCall) {
   setShot(1, 425, 300);  // inside the large window only
   setShot(2, 405, 305);  // inside the small window too
-  updateRocks(ctx);
+  update();
   EXPECT_EQ(w.rocksDestroyed, 2);
   EXPECT_EQ(w.score, 353 + 758);
   EXPECT_EQ(w.rockState[1], "false");
@@ -155,7 +156,7 @@ TEST_F(Rocks, MotionWrapsToTheOppositeEdgeAndSpinWraps) {
   for (const Case& c : cases) {
     setRock(1, "s4", c.x, c.y, c.vx, c.vy);
     w.rockSpin[1] = c.spin;
-    updateRocks(ctx);
+    update();
     EXPECT_EQ(w.rockX[1], c.expectedX) << c.x << "," << c.y;
     EXPECT_EQ(w.rockY[1], c.expectedY) << c.x << "," << c.y;
     EXPECT_EQ(w.rockSpin[1], c.expectedSpin) << c.spin;
@@ -179,7 +180,7 @@ TEST_F(Rocks, ShipContactWindows) {
     w.shipY = static_cast<int16_t>(300 + c.dy);
     w.turnRate = 0;
     w.energy = 300;
-    updateRocks(ctx);
+    update();
     EXPECT_EQ(w.turnRate, c.touches ? 12 : 0) << c.state << " " << c.dx << "," << c.dy;
     EXPECT_EQ(w.energy, c.touches ? 240 : 300);
   }
@@ -205,7 +206,7 @@ TEST_F(Rocks, ContactPushesShipAndRock) {
     w.shipY = static_cast<int16_t>(300 + c.rockVY);
     w.shipVelX = c.shipVX;
     w.shipVelY = c.shipVY;
-    updateRocks(ctx);
+    update();
     EXPECT_EQ(w.shipVelX, c.newShipVX) << c.shipVX << "," << c.shipVY;
     EXPECT_EQ(w.shipVelY, c.newShipVY) << c.shipVX << "," << c.shipVY;
     EXPECT_EQ(w.rockVelX[1], c.newRockVX) << c.shipVX << "," << c.shipVY;
@@ -226,7 +227,7 @@ TEST_F(Rocks, ContactCostsEnergyDownToOneAndRaisesTheCues) {
     w.explosionX = 200;
     w.explosionY = 200;
     setPixel(ctx.display, 219, 219, 5);
-    updateRocks(ctx);
+    update();
     EXPECT_EQ(w.energy, c.after) << c.before;
     EXPECT_EQ(w.turnRate, 12);
     EXPECT_EQ(w.hitSound, "true");
@@ -243,7 +244,7 @@ TEST_F(Rocks, DestroyedShipTouchesNothingButShotsStillHit) {
   w.shipY = 300;
   w.energy = 0;
   setShot(1, 400, 300);
-  updateRocks(ctx);
+  update();
   EXPECT_EQ(w.turnRate, 0);
   EXPECT_EQ(w.rocksDestroyed, 1);
   EXPECT_EQ(w.explosionX, 400) << "no contact moved the explosion";
@@ -255,7 +256,7 @@ TEST_F(Rocks, FifteenthHitEndsTheLevel) {
   w.bonus = 5000;
   setRock(1, "s3", 400, 300, 0, 0);
   setShot(1, 400, 300);
-  updateRocks(ctx);
+  update();
   EXPECT_EQ(w.rocksDestroyed, 0);
   EXPECT_EQ(w.score, 1000 + 758 + 5000);
   EXPECT_EQ(w.endCountdown, 49) << "the call that sets 50 counts too";
@@ -265,32 +266,20 @@ TEST_F(Rocks, FifteenthHitEndsTheLevel) {
   w.endCountdown = 20;
   setRock(1, "s3", 400, 300, 0, 0);
   setShot(1, 400, 300);
-  updateRocks(ctx);
+  update();
   EXPECT_EQ(w.endCountdown, 49);
 }
 
-class DoorsRecorder : public GameObserver {
- public:
-  void doorsFrameEnds(const Context&, const char* mode, int16_t, int16_t) override {
-    if (std::strcmp(mode, "close") == 0) ++closingFrames;
-  }
-  int closingFrames = 0;
-};
-
-TEST_F(Rocks, CountdownClosesTheDoorsWhenItReachesFour) {
-  DoorsRecorder doors;
-  ctx.watchWith(&doors);
+TEST_F(Rocks, CountdownHandsTheDoorsOverWhenItReachesFour) {
   w.endCountdown = 6;
-  updateRocks(ctx);
+  update();
   EXPECT_EQ(w.endCountdown, 5);
-  EXPECT_EQ(doors.closingFrames, 0);
-  // 5 -> 4: the doors close and the run ends behind them.
-  EXPECT_THROW(updateRocks(ctx), ProgramExit);
+  // 5 -> 4: the frame's order is to close the doors now.
+  EXPECT_EQ(updateRocks(ctx), PlayOutcome::closeDoors);
   EXPECT_EQ(w.endCountdown, 4);
-  EXPECT_EQ(doors.closingFrames, 80);
 
   w.endCountdown = 0;
-  updateRocks(ctx);
+  update();
   EXPECT_EQ(w.endCountdown, 0) << "an idle countdown stays at 0";
 }
 

@@ -4,6 +4,7 @@
 
 #include "display/numbers.h"
 #include "frame/game_observer.h"
+#include "frame/init_world.h"
 #include "play_fixture.h"
 
 namespace vs::playtest {

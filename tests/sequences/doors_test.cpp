@@ -9,6 +9,7 @@
 
 #include "display/errors.h"
 #include "display/graphics.h"
+#include "frame/init_world.h"
 #include "sequence_fixture.h"
 
 namespace vs::seqtest {

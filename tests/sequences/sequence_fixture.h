@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "display/services.h"
-#include "frame/procedures.h"
 #include "platform/headless/headless_platform.h"
+#include "sequences/sequences.h"
 #include "support/scratch_folder.h"
 #include "support/start_of_play.h"
 #include "title_art.h"

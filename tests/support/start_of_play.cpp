@@ -2,7 +2,8 @@
 
 #include "display/graphics.h"
 #include "display/services.h"
-#include "frame/procedures.h"
+#include "frame/init_world.h"
+#include "play/play.h"
 
 namespace vs::testing {
 

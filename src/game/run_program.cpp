@@ -4,7 +4,11 @@
 #include "display/errors.h"
 #include "display/graphics.h"
 #include "display/keyboard.h"
-#include "frame/procedures.h"
+#include "frame/fatal_error.h"
+#include "frame/init_world.h"
+#include "game/game.h"
+#include "play/play.h"
+#include "sequences/sequences.h"
 
 namespace vs {
 

@@ -1,10 +1,13 @@
 // The frame loop of play: the ship's outline with its erase square, the play
-// procedures in their fixed order and the wait for the clock.
+// procedures in their fixed order, the sequences play hands over to, and the
+// wait for the clock.
 #include "display/keyboard.h"
 #include "display/numbers.h"
 #include "display/services.h"
 #include "frame/game_observer.h"
-#include "frame/procedures.h"
+#include "game/game.h"
+#include "play/play.h"
+#include "sequences/sequences.h"
 
 namespace vs {
 
@@ -30,12 +33,15 @@ void runFrame(Context& ctx, int16_t& shipPrevX, int16_t& shipPrevY) {
   }
 
   if (w.shipStatus != kShipDestroyed) {
-    handleKeys(ctx);
+    // Esc: the closing screen at once, which ends the program.
+    if (handleKeys(ctx) == PlayOutcome::gameOver) showGameOver(ctx);
     drawStatusLine(ctx);
   }
   updateEffects(ctx);
   updateShots(ctx);
-  updateRocks(ctx);
+  // The countdown's end: the doors close before the ship moves, and the
+  // closing screen behind them ends the program.
+  if (updateRocks(ctx) == PlayOutcome::closeDoors) runDoors(ctx, "close");
   moveShip(ctx, SpeedClamp::on);
 
   if (ctx.observer) ctx.observer->frameEnds(ctx, shipPrevX, shipPrevY);

@@ -1,22 +1,15 @@
-// The game's procedures. Each works on the run's context.
+// Play: what one frame of play does besides the frame's own drawing, and the
+// ship's and the rocks' motion, which the doors use too.
 #pragma once
-
-#include <string_view>
 
 #include "frame/context.h"
 
 namespace vs {
 
-// Program frame.
-int runProgram(Context& ctx);  // the start-up order; returns the exit status
-[[noreturn]] void showFatalError(Context& ctx, int16_t code);
-void initWorld(Context& ctx);
-[[noreturn]] void runMainLoop(Context& ctx);
-// One frame of play without its wait for the clock; the ship's last drawn
-// place is carried from frame to frame in shipPrevX, shipPrevY.
-void runFrame(Context& ctx, int16_t& shipPrevX, int16_t& shipPrevY);
+// What a procedure of play hands back to the frame's order: play goes on, or
+// a sequence starts at once, at this point of the frame.
+enum class PlayOutcome { goOn, gameOver, closeDoors };
 
-// Play.
 // The doors move the ship and the rocks as play does, with less: the ship's
 // speed is not clamped and the rocks do not wrap round the play area.
 enum class SpeedClamp { on, off };
@@ -29,18 +22,14 @@ void drawRock(Context& ctx, int slot);                  // at its place, size an
 void eraseShipSquare(DisplayState& d, int16_t x, int16_t y);
 void setPlayViewport(DisplayState& d);  // the play area's clip, its colour-9 frame redrawn
 void redrawRocks(Context& ctx);         // each rock erased where it was and drawn where it is
-void handleKeys(Context& ctx);
+// The frame's key; Esc hands back gameOver before anything else is done.
+[[nodiscard]] PlayOutcome handleKeys(Context& ctx);
 void updateStars(Context& ctx);
-void updateRocks(Context& ctx);
+// Hits, motion and contacts; closeDoors once the countdown to the doors has
+// dropped below 5, as the last thing done.
+[[nodiscard]] PlayOutcome updateRocks(Context& ctx);
 void updateShots(Context& ctx);
 void updateEffects(Context& ctx);
 void drawStatusLine(Context& ctx);
-
-// Sequences.
-// The picture the title shows, read from the working folder.
-inline constexpr const char* kTitlePictureFile = "vskim.vsk";
-void runTitle(Context& ctx);
-void runDoors(Context& ctx, std::string_view mode);
-[[noreturn]] void showGameOver(Context& ctx);
 
 }  // namespace vs
