@@ -1,4 +1,6 @@
-// The page's folder holds what the page loads, and no more than 400 KB of it.
+// The page's folder holds what the page loads (its service worker, manifest
+// and icons too), and no more than 400 KB of it; the service worker keeps
+// every one of those files for offline play.
 //
 //   node page_files.mjs --site DIR
 import fs from 'node:fs';
@@ -8,11 +10,14 @@ import { argumentsOf, fail, requireFile } from './support.mjs';
 const kBudget = 400 * 1024;
 const site = argumentsOf(process.argv).site;
 requireFile(path.join(site, 'voidskimmer.js'), "the game's page");
-const needed = ['index.html', 'page.js', 'voidskimmer.js', 'voidskimmer.wasm', 'tone_worklet.js', 'tone_synth.wasm', 'vskim.vsk'];
+const needed = ['index.html', 'page.js', 'voidskimmer.js', 'voidskimmer.wasm', 'tone_worklet.js', 'tone_synth.wasm', 'vskim.vsk',
+                'sw.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
 const files = fs.readdirSync(site).sort();
 for (const f of needed) if (!files.includes(f)) fail(`the page has no ${f}`);
 const extra = files.filter((f) => !needed.includes(f));
 if (extra.length) fail(`the page's folder holds what the page does not load: ${extra.join(', ')}`);
+const kept = fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
+for (const f of needed.filter((n) => n !== 'sw.js')) if (!kept.includes(`'${f}'`)) fail(`the service worker does not keep ${f}`);
 const total = files.reduce((sum, f) => sum + fs.statSync(path.join(site, f)).size, 0);
 console.log(`the page's files: ${(total / 1024).toFixed(1)} KB of at most ${kBudget / 1024} KB`);
 if (total > kBudget) fail(`the page's files take ${total} bytes, more than ${kBudget}`);

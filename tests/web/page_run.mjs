@@ -56,7 +56,7 @@ try {
   }
   await canvas.screenshot({ path: shot('4-play') });
   // The fire cues sounded through the worklet.
-  const sound = await page.evaluate(async () => ({ state: VsPage.sound, samples: await VsPage.samplesSounded() }));
+  const sound = await page.evaluate(async () => ({ state: VsPage.soundState, samples: await VsPage.samplesSounded() }));
   console.log(`sound ${sound.state}, ${sound.samples} samples sounded so far`);
   if (sound.state !== 'on' || sound.samples === 0) fail(`no tone sounded (sound: ${sound.state})`);
   await page.keyboard.press('Escape');
@@ -80,7 +80,7 @@ try {
     log: VsPage.log, ended: VsPage.ended, status: document.getElementById('status').textContent,
   }));
   if (ended.status !== 0 || ended.screen !== 'game over') fail(`the game ended with ${JSON.stringify(ended)}`);
-  if (!status.includes('ended')) fail(`the page does not say the game ended: '${status}'`);
+  if (status !== 'You left the game') fail(`the page says '${status}' at the end, not 'You left the game'`);
 
   // The same run on the native runner: from the page's start tick, each key
   // at the tick it arrived in.
