@@ -371,8 +371,9 @@ void WebPlatform::reportKey(const char* what, const char* name, int number) {
 }
 
 void WebPlatform::waitToPlayAgain() {
-  while (!playAgain_) {
+  for (;;) {
     pollEvents();
+    if (playAgain_) return;
     if (display_ != nullptr && shown_.differs(*display_)) present();
     vs_page_idle(static_cast<double>(kLongestIdle) / 1e6);
   }

@@ -238,8 +238,10 @@ const VsPage = (() => {
   let tones = null;  // the worklet's port, once it runs
   let silent = false;  // no sound, for good
   const pendingTones = [];  // tones queued before the worklet ran
+  page.tonesQueued = 0;
   page.tone = (frequency, start, end) => {
     if (silent) return;
+    page.tonesQueued++;
     if (tones) tones.postMessage({ tone: [frequency, start, end] });
     else if (pendingTones.length < 4096) pendingTones.push([frequency, start, end]);
   };
