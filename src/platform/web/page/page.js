@@ -215,7 +215,10 @@ const VsPage = (() => {
   const settings = readSettings();
   function keepSettings() {
     try {
-      localStorage.setItem(kStored, JSON.stringify(settings));
+      // Over what is kept, which may have changed since the page read it.
+      const kept = JSON.parse(localStorage.getItem(kStored) || '{}');
+      const s = kept && typeof kept === 'object' && !Array.isArray(kept) ? kept : {};
+      localStorage.setItem(kStored, JSON.stringify({ ...s, volume: settings.volume, muted: settings.muted }));
     } catch (e) {
       console.warn('Voidskimmer: the settings cannot be kept:', e.message);
     }
@@ -248,9 +251,11 @@ const VsPage = (() => {
   // The volume and mute (kept), and the sound held while the game is paused.
   let held = false;
   page.sound = (volume, muted, hold) => {
-    settings.volume = volume;
-    settings.muted = muted;
-    keepSettings();
+    if (volume !== settings.volume || muted !== settings.muted) {
+      settings.volume = volume;
+      settings.muted = muted;
+      keepSettings();
+    }
     if (gain) gain.gain.value = muted ? 0 : (volume / 10) * (volume / 10);
     if (audio && tones && hold !== held) (hold ? audio.suspend() : audio.resume()).catch(() => {});
     held = hold;
