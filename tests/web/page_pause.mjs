@@ -8,7 +8,7 @@
 //   node page_pause.mjs --site DIR --native RUNNER --picture vskim.vsk --modules DIR
 import path from 'node:path';
 import fs from 'node:fs';
-import { argumentsOf, courseDifferences, fail, launchChromium, openGame, replayNatively, requireFile,
+import { argumentsOf, courseDifferences, fail, launchChromium, noticeInk, openGame, replayNatively, requireFile,
          serve } from './support.mjs';
 
 const args = argumentsOf(process.argv);
@@ -16,14 +16,6 @@ requireFile(path.join(args.site, 'voidskimmer.js'), "the game's page");
 const browser = await launchChromium(args.modules);
 const server = await serve({ '/': path.resolve(args.site) + '/' });
 
-// Pixels of the notices' ink (#FFFF55) on the canvas.
-const noticeInk = (page) => page.evaluate(() => {
-  const c = document.getElementById('screen');
-  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-  let n = 0;
-  for (let i = 0; i < d.length; i += 4) n += d[i] === 255 && d[i + 1] === 255 && d[i + 2] === 85 ? 1 : 0;
-  return n;
-});
 
 try {
   {

@@ -8,7 +8,7 @@
 //   node page_settings.mjs --site DIR --modules DIR --shots DIR
 import fs from 'node:fs';
 import path from 'node:path';
-import { argumentsOf, fail, launchChromium, openGame, readPng, requireFile, serve } from './support.mjs';
+import { argumentsOf, fail, launchChromium, noticeInk, openGame, readPng, requireFile, serve } from './support.mjs';
 
 const args = argumentsOf(process.argv);
 requireFile(path.join(args.site, 'voidskimmer.js'), "the game's page");
@@ -16,13 +16,6 @@ const browser = await launchChromium(args.modules);
 const server = await serve({ '/': path.resolve(args.site) + '/' });
 fs.mkdirSync(args.shots, { recursive: true });
 
-const noticeInk = (page) => page.evaluate(() => {
-  const c = document.getElementById('screen');
-  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-  let n = 0;
-  for (let i = 0; i < d.length; i += 4) n += d[i] === 255 && d[i + 1] === 255 && d[i + 2] === 85 ? 1 : 0;
-  return n;
-});
 const stored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('voidskimmer.settings') || 'null'));
 
 try {

@@ -198,8 +198,8 @@ const scriptNames = { Enter: 'Enter', Escape: 'Esc', ' ': 'Space', ArrowLeft: 'L
 // native runner: from the page's start tick, each key at the tick the game
 // saw it. Gives the runner's status and output, its trace records, the key
 // script, and its folder (with dump/, when `dump` is set) for the caller to
-// remove.
-export function replayNatively(native, picture, log, dump = false) {
+// remove; `more` are further arguments of the runner.
+export function replayNatively(native, picture, log, dump = false, more = []) {
   const startTick = log.find((e) => e.what === 'start').tick;
   const hundredths = Math.ceil(startTick * 6553600 / 1193182);
   const clock = [Math.floor(hundredths / 360000), Math.floor(hundredths / 6000) % 60, Math.floor(hundredths / 100) % 60,
@@ -213,7 +213,7 @@ export function replayNatively(native, picture, log, dump = false) {
   fs.copyFileSync(picture, path.join(work, 'vskim.vsk'));
   const script = `# clock ${clock[0]}:${clock[1]}:${clock[2]}.${clock[3]}\n${lines.join('\n')}\n`;
   fs.writeFileSync(path.join(work, 'keys.txt'), script);
-  const run = spawnSync(path.resolve(native), ['--keys', 'keys.txt', '--trace', 'trace.jsonl', ...(dump ? ['--dump', 'dump'] : [])],
+  const run = spawnSync(path.resolve(native), ['--keys', 'keys.txt', '--trace', 'trace.jsonl', ...(dump ? ['--dump', 'dump'] : []), ...more],
                         { cwd: work, encoding: 'utf8' });
   const traceFile = path.join(work, 'trace.jsonl');
   const trace = fs.existsSync(traceFile)
@@ -273,3 +273,13 @@ export async function openGame(browser, url, options = {}, before = null) {
   const status = () => page.evaluate(() => document.getElementById('status').textContent);
   return { context, page, waitFor, status };
 }
+
+// How many pixels of the canvas show the notices' ink (#FFFF55), which the
+// pictures these tests look at do not show.
+export const noticeInk = (page) => page.evaluate(() => {
+  const c = document.getElementById('screen');
+  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  let n = 0;
+  for (let i = 0; i < d.length; i += 4) n += d[i] === 255 && d[i + 1] === 255 && d[i + 2] === 85 ? 1 : 0;
+  return n;
+});

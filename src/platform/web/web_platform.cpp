@@ -179,15 +179,17 @@ void WebPlatform::present() {
   const PictureSize size = pictureSize(*display_);
   if (size.width <= 0 || size.height <= 0) return;
   picture_.resize(static_cast<size_t>(size.width) * static_cast<size_t>(size.height));
-  renderPicture(*display_, picture_.data());
-  // 0xAARRGGBB words to the canvas's bytes R, G, B, A.
-  const auto toCanvas = [](std::vector<uint32_t>& pixels) {
-    for (uint32_t& p : pixels) p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+  // 0xAARRGGBB words to the canvas's bytes R, G, B, A: the palette's
+  // colours are turned, not every pixel.
+  const auto toCanvas = [](uint32_t& p) {
+    p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
   };
-  toCanvas(picture_);
+  PaletteColours colours = paletteColours(*display_);
+  for (uint32_t& c : colours) toCanvas(c);
+  renderPictureRows(*display_, colours, 0, size.height, picture_.data());
   const PictureLayout l = layoutPicture(vs_page_canvas_width(), vs_page_canvas_height(), size);
   NoticeImage notice = renderNotice(notice_, noticeScale(l.height));
-  toCanvas(notice.pixels);
+  for (uint32_t& p : notice.pixels) toCanvas(p);
   const NoticePlace at = placeNotice(l.x, l.y, l.width, l.height, notice.width, notice.height);
   vs_page_present(reinterpret_cast<const uint8_t*>(picture_.data()), size.width, size.height, l.x,
                   l.y, l.width, l.height, l.stageWidth, l.stageHeight,

@@ -7,10 +7,6 @@
 'use strict';
 
 const VsPage = (() => {
-  // The last stretch of a wait is not left to a timer (they come back late),
-  // but waited out in hops through the event loop.
-  const kFinalStretchMs = 2;
-
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
@@ -56,7 +52,8 @@ const VsPage = (() => {
   }
 
   // Hops through the event loop: a posted message comes back at once, and a
-  // timer set from it is not slowed as nested timers are.
+  // timer set from it (or from what it calls) is not slowed as nested timers
+  // are.
   const channel = new MessageChannel();
   let onHop = null;
   channel.port1.onmessage = () => {
@@ -86,18 +83,25 @@ const VsPage = (() => {
       return;
     }
     wake = finish;
+    // One timer to the deadline: it comes back about a millisecond late,
+    // which the game's time takes up (web_platform.cpp holds it back). What
+    // a timer rounded short of the deadline is waited out in hops.
+    let timed = false;
     const step = () => {
       if (done) return;
       const left = deadline - performance.now();
       if (left <= 0) {
         finish();
-      } else if (left > kFinalStretchMs) {
-        timer = setTimeout(() => hop(step), left - kFinalStretchMs);
+      } else if (!timed) {
+        timed = true;
+        timer = setTimeout(() => hop(step), left);
       } else {
         hop(step);
       }
     };
-    hop(step);
+    // The game's waits are called from hops and events, never from a timer's
+    // own callback: the timer set here is not slowed as nested timers are.
+    step();
   });
 
   page.nextEvent = () => events.shift() || null;
