@@ -67,7 +67,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vs_key_help(int which) {
              "Esc\tend play at once\n"
              "Enter\tcut the title's flame short; leave the closing screen\n"
              "any key\topen the doors at the level banner; leave the error screen\n"
-             "P or Pause\tpause, and play on (leaving the page pauses too)\n"
+             "P or Pause\tpause, and play on (losing the keyboard or minimising pauses too)\n"
              "Tab\tduring the title: skip to the level's banner at once\n"
              "M\tsound off, on\n"
              "-, +\tvolume down, up, in ten steps\n"
@@ -260,6 +260,7 @@ void WebPlatform::takeScreenshot() {
 
 void WebPlatform::askToPlayAgain() {
   playAgain_ = true;
+  setPaused(false);  // the new game starts at once
   // From the closing screen the game ends here, as Enter would end it.
   if (closing_) throw ProgramExit{0, EndReason::kGameOver};
 }
