@@ -3,9 +3,9 @@
 // frame in the canvas (median of five loads); and how busy the page's main
 // thread is at the banner's key wait and in play (its tasks' time over
 // three seconds, as a share of one core). The figure of play is also given
-// as a ratio to its floor, measured in the same run: a bare page
+// as a ratio to its floor, measured over the same three seconds: a bare page
 // (bare_page.html) presenting the same frames of play (dumped by the native
-// runner from the page's own run) at the rate the page presented them.
+// runner from the page's own run) at the game's rate of 18.2 a second.
 //
 //   node bench/web_page.mjs SITE NODE_MODULES
 import path from 'node:path';
@@ -44,6 +44,19 @@ try {
   const atBanner = await busy();
   await page.keyboard.press('x');
   await page.waitForFunction(() => VsPage.log.some((e) => e.what === 'play'), null, { timeout: 30000 });
+  // The floor: the same frames, at the game's rate, on a bare page,
+  // measured over the same seconds as the game's page, under the same load
+  // of the machine.
+  const log = await page.evaluate(() => VsPage.log);
+  const playTick = log.find((e) => e.what === 'play').tick;
+  const run = replayNatively(native, titlePicture, log, true, ['--dump-from', String(playTick), '--max-ticks', String(playTick + 110)]);
+  const dumped = fs.readdirSync(`${run.work}/dump`).filter((f) => f.endsWith('.png')).sort();
+  const frames = await serve({ '/frames/': `${run.work}/dump/`, '/bare.html': new URL('bare_page.html', import.meta.url).pathname });
+  const bare = await browser.newPage({ viewport: { width: 640, height: 480 } });  // a canvas as large as the game's
+  const bareCdp = await bare.context().newCDPSession(bare);
+  await bareCdp.send('Performance.enable');
+  await bare.goto(`${frames.url}bare.html`);
+  await bare.evaluate((urls) => Bare.load(urls), dumped.map((f) => `/frames/${f}`));
   await page.evaluate(() => {
     const present = VsPage.present;
     window.presents = 0;
@@ -52,24 +65,13 @@ try {
       present(...a);
     };
   });
-  const inPlay = await busy();
+  await bare.evaluate((rate) => Bare.run(rate), 1193182 / 65536);
+  const tasks = async (c) => (await c.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  const before = [await tasks(cdp), await tasks(bareCdp)];
+  await page.waitForTimeout(3000);
+  const inPlay = (await tasks(cdp) - before[0]) / 3;
+  const floor = (await tasks(bareCdp) - before[1]) / 3;
   const perSecond = (await page.evaluate(() => window.presents)) / 3;
-  // The floor: the same frames, at the same rate, on a bare page.
-  const log = await page.evaluate(() => VsPage.log);
-  const playTick = log.find((e) => e.what === 'play').tick;
-  const run = replayNatively(native, titlePicture, log, true, ['--dump-from', String(playTick), '--max-ticks', String(playTick + 55)]);
-  const dumped = fs.readdirSync(`${run.work}/dump`).filter((f) => f.endsWith('.png')).sort();
-  const frames = await serve({ '/frames/': `${run.work}/dump/`, '/bare.html': new URL('bare_page.html', import.meta.url).pathname });
-  const bare = await browser.newPage({ viewport: { width: 640, height: 504 } });
-  const bareCdp = await bare.context().newCDPSession(bare);
-  await bareCdp.send('Performance.enable');
-  await bare.goto(`${frames.url}bare.html`);
-  await bare.evaluate((urls) => Bare.load(urls), dumped.map((f) => `/frames/${f}`));
-  await bare.evaluate((rate) => Bare.run(rate), perSecond);
-  const bareTasks = async () => (await bareCdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
-  const bareBefore = await bareTasks();
-  await bare.waitForTimeout(3000);
-  const floor = (await bareTasks() - bareBefore) / 3;
   await frames.close();
   fs.rmSync(run.work, { recursive: true, force: true });
   busyLines.push(`${'main thread busy at the banner key wait'.padEnd(44)} ${(100 * atBanner).toFixed(2).padStart(9)} % of a core`);
