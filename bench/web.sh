@@ -2,8 +2,10 @@
 # The browser's version: the web runner's speed under node beside the native
 # runner's, as a ratio, over the level-clearing script (762 ticks, each run
 # timed whole, start-up included, the median of five); the page's files
-# against their budget of 400 KB; and in headless Chromium, how long the page
-# takes to be ready and to show its first frame.
+# against their budget of 400 KB (the service worker and the icons too); and
+# in headless Chromium, how long the page takes to be ready and to show its
+# first frame, and how busy its main thread is in play against a bare page
+# presenting the same frames at the same rate.
 #
 #   bench/web.sh              builds what is missing first (scripts/build-web.sh)
 set -euo pipefail
@@ -55,4 +57,4 @@ total=0
 for f in "$web"/site/*; do total=$((total + $(stat -c %s "$f"))); done
 awk -v t="$total" 'BEGIN { printf "  %-44s %9.1f KB of at most 400 KB (%.0f%%)\n", "the page'"'"'s files, uncompressed", t / 1024, 100 * t / 1024 / 400 }'
 
-node bench/web_page.mjs "$web/site" "$build/web-test-tools/node_modules" | sed 's/^/  /'
+node bench/web_page.mjs "$web/site" "$build/web-test-tools/node_modules" "$build/voidskimmer-replay" "$build/vskim.vsk" | sed 's/^/  /'

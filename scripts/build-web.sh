@@ -4,7 +4,8 @@
 #   voidskimmer-replay.js      the runner for node, with the native runner's arguments
 #   test_*.js                  the core's test programs, run under node
 # The native build (build/ or $VS_BUILD_DIR) is configured and its glyph
-# converter and picture tool built first: the web build uses their output.
+# converter, picture tool and icon tool built first: the web build uses their
+# output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -24,7 +25,7 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 if [ ! -f "$native/CMakeCache.txt" ]; then
   cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release
 fi
-cmake --build "$native" -j "$(nproc)" --target glyph_gen vskim-picture
+cmake --build "$native" -j "$(nproc)" --target glyph_gen vskim-picture vskim-icon
 
 mkdir -p "$web"
 emcmake cmake -S . -B "$web" -DCMAKE_BUILD_TYPE=Release -DVS_NATIVE_BUILD_DIR="$native" \

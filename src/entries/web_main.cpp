@@ -1,6 +1,8 @@
 // The game in the browser's page. The page starts it at the player's first
 // key or click; the page's script is told of the title's phases, the key
-// waits, the doors, play and the end, which it shows and the tests read.
+// waits, the doors, play, the closing screen and the end, which it shows and
+// the tests read. After a game's end the player may play again, as often as
+// wanted, without the title and without reloading the page.
 #include <cstring>
 #include <string>
 
@@ -20,8 +22,12 @@ class PageReports : public vs::GameObserver {
     lastDoors_ = mode;
   }
   void frameEnds(const vs::Context& ctx, int16_t, int16_t) override {
-    if (!playing_) report("play", "");
+    if (!playing_) {
+      report("play", "");
+      platform_.playBegins();
+    }
     playing_ = true;
+    platform_.noteScore(ctx.world.score);
     // The key this frame of play took, as its code (256 times the scan code
     // for a key without one).
     const std::string& key = ctx.world.keyPressed;
@@ -43,16 +49,18 @@ class PageReports : public vs::GameObserver {
 
 int main() {
   vs::WebPlatform platform;
-  platform.startAtNextTick();
-  PageReports reports(platform);
-  vs::Context ctx(platform, &reports);
-  const int status = vs::runProgram(ctx);
-  platform.stopTones();
-  // Where play left the ship, and the score: for the tests to compare runs.
-  const std::string course = std::to_string(ctx.world.shipX) + " " +
-                             std::to_string(ctx.world.shipY) + " " +
-                             std::to_string(ctx.world.score);
-  platform.report("course", course.c_str());
-  platform.reportEnd(vs::endReasonText(ctx.endReason), status);
-  return status;
+  for (bool again = false;; again = true) {
+    platform.startRun(again);
+    PageReports reports(platform);
+    vs::Context ctx(platform, &reports);
+    const int status = vs::runProgram(ctx);
+    platform.stopTones();
+    // Where play left the ship, and the score: for the tests to compare runs.
+    const std::string course = std::to_string(ctx.world.shipX) + " " +
+                               std::to_string(ctx.world.shipY) + " " +
+                               std::to_string(ctx.world.score);
+    platform.report("course", course.c_str());
+    platform.reportEnd(vs::endReasonText(ctx.endReason), status);
+    if (!platform.playAgainAsked()) platform.waitToPlayAgain();
+  }
 }

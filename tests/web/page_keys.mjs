@@ -1,7 +1,8 @@
 // The page's keyboard in headless Chromium: keys enter what they enter in
 // the window; a held arrow repeats at the page's own pace (after 500 ms,
 // then 10.9 a second), the browser's repeats enter nothing, losing the focus
-// ends the repeat; F11 switches fullscreen and never reaches the game; and
+// ends the repeat (and pauses, until P); F11 switches fullscreen and never
+// reaches the game; and
 // the game's keys neither scroll the page nor move the focus, even on a page
 // that could scroll.
 //
@@ -45,6 +46,7 @@ try {
   });
   await page.waitForTimeout(700);  // still held, but the page lost the keyboard
   await page.keyboard.up('ArrowRight');
+  await page.keyboard.press('p');  // plays on after the pause of the blur
   const log = await page.evaluate(() => VsPage.log);
   const press = log.filter((e) => e.what === 'key' && e.detail === 'ArrowRight');
   const repeats = log.filter((e) => e.what === 'repeat');
@@ -66,10 +68,10 @@ try {
   // What each key enters: a character's code, or 256 times the scan code.
   const entries = [
     ['a', 97], ['Shift+A', 65], ['7', 55], ['Shift+Digit7', 38], ['Enter', 13], ['Escape', 27], [' ', 32],
-    ['Backspace', 8], ['Tab', 9], ['ArrowUp', 256 * 0x48], ['ArrowDown', 256 * 0x50], ['ArrowLeft', 256 * 0x4b],
+    ['Backspace', 8], ['ArrowUp', 256 * 0x48], ['ArrowDown', 256 * 0x50], ['ArrowLeft', 256 * 0x4b],
     ['ArrowRight', 256 * 0x4d], ['Home', 256 * 0x47], ['End', 256 * 0x4f], ['PageUp', 256 * 0x49],
     ['PageDown', 256 * 0x51], ['Insert', 256 * 0x52], ['Delete', 256 * 0x53], ['F1', 256 * 0x3b],
-    ['F10', 256 * 0x44], ['F12', 256 * 0x86], ['Control+c', 3], ['Control+Z', 26],
+    ['F10', 256 * 0x44], ['Control+c', 3], ['Control+Z', 26],
   ];
   for (const [key, number] of entries) {
     const before = await page.evaluate(() => VsPage.log.length);

@@ -7,11 +7,10 @@
 // score.
 //
 //   node page_run.mjs --site DIR --native RUNNER --picture vskim.vsk --modules DIR --shots DIR
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import { argumentsOf, fail, launchChromium, readPng, requireFile, rgbOf, serve } from './support.mjs';
+import { argumentsOf, courseDifferences, fail, launchChromium, readPng, replayNatively, requireFile, rgbOf,
+         serve } from './support.mjs';
 
 const args = argumentsOf(process.argv);
 requireFile(path.join(args.site, 'voidskimmer.js'), "the game's page");
@@ -19,10 +18,6 @@ const browser = await launchChromium(args.modules);
 const server = await serve({ '/': path.resolve(args.site) + '/' });
 fs.mkdirSync(args.shots, { recursive: true });
 const shot = (name) => path.join(args.shots, `${name}.png`);
-
-// The DOM's key names as the key scripts name them.
-const scriptNames = { Enter: 'Enter', Escape: 'Esc', ' ': 'Space', ArrowLeft: 'Left', ArrowRight: 'Right',
-                      ArrowUp: 'Up', ArrowDown: 'Down' };
 
 try {
   const page = await browser.newPage({ viewport: { width: 640, height: 504 }, deviceScaleFactor: 1 });
@@ -56,7 +51,7 @@ try {
   }
   await canvas.screenshot({ path: shot('4-play') });
   // The fire cues sounded through the worklet.
-  const sound = await page.evaluate(async () => ({ state: VsPage.sound, samples: await VsPage.samplesSounded() }));
+  const sound = await page.evaluate(async () => ({ state: VsPage.soundState, samples: await VsPage.samplesSounded() }));
   console.log(`sound ${sound.state}, ${sound.samples} samples sounded so far`);
   if (sound.state !== 'on' || sound.samples === 0) fail(`no tone sounded (sound: ${sound.state})`);
   await page.keyboard.press('Escape');
@@ -80,60 +75,18 @@ try {
     log: VsPage.log, ended: VsPage.ended, status: document.getElementById('status').textContent,
   }));
   if (ended.status !== 0 || ended.screen !== 'game over') fail(`the game ended with ${JSON.stringify(ended)}`);
-  if (!status.includes('ended')) fail(`the page does not say the game ended: '${status}'`);
+  if (status !== 'You left the game') fail(`the page says '${status}' at the end, not 'You left the game'`);
 
   // The same run on the native runner: from the page's start tick, each key
   // at the tick it arrived in.
-  const startTick = log.find((e) => e.what === 'start').tick;
-  const hundredths = Math.ceil(startTick * 6553600 / 1193182);
-  const clock = [Math.floor(hundredths / 360000), Math.floor(hundredths / 6000) % 60, Math.floor(hundredths / 100) % 60,
-                 hundredths % 100].map((v) => String(v).padStart(2, '0'));
-  const keys = log.filter((e) => e.what === 'key' || e.what === 'repeat');
-  let held = null;
-  const lines = keys.map((e) => {
-    if (e.what === 'key') held = scriptNames[e.detail] || e.detail;
-    return `${e.tick} ${held}`;
-  });
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vs-web-page-'));
-  fs.copyFileSync(args.picture, path.join(work, 'vskim.vsk'));
-  fs.writeFileSync(path.join(work, 'keys.txt'), `# clock ${clock[0]}:${clock[1]}:${clock[2]}.${clock[3]}\n${lines.join('\n')}\n`);
-  const run = spawnSync(path.resolve(args.native), ['--keys', 'keys.txt', '--trace', 'trace.jsonl', '--dump', 'dump'],
-                        { cwd: work, encoding: 'utf8' });
+  const run = replayNatively(args.native, args.picture, log, true);
   if (run.status !== 0) {
-    fail(`the native runner ended with ${run.status}: ${run.stdout}${run.stderr}`);
-    console.log(`its key script:\n${fs.readFileSync(path.join(work, 'keys.txt'), 'utf8')}`);
+    fail(`the native runner ended with ${run.status}: ${run.output}`);
+    console.log(`its key script:\n${run.script}`);
   }
-  const trace = fs.readFileSync(path.join(work, 'trace.jsonl'), 'utf8').trim().split('\n').map((l) => JSON.parse(l));
+  const { trace, work } = run;
   const first = (f) => trace.find(f)?.tick;
-  const phases = [
-    ...['picture', 'sparkle', 'flame', 'scroll', 'greyBox', 'banner'].map((p) => [`title ${p}`,
-      log.find((e) => e.what === 'title' && e.detail === p)?.tick, first((r) => r.event === 'title' && r.phase === p)]),
-    ['banner key wait', log.find((e) => e.what === 'waitKey')?.tick, first((r) => r.event === 'waitKey')],
-    ['doors', log.find((e) => e.what === 'doors')?.tick, first((r) => r.event === 'doors')],
-    ['play', log.find((e) => e.what === 'play')?.tick, first((r) => r.event === 'frame')],
-    ['end', log.find((e) => e.what === 'end')?.tick, first((r) => r.event === 'end')],
-  ];
-  // The same course: each frame of play took the same key at the same tick,
-  // play left the ship at the same place, with the same score.
-  const keyCode = (k) => (k.charCodeAt(0) !== 0 ? k.charCodeAt(0) : 256 * k.charCodeAt(1));
-  const webFrameKeys = log.filter((e) => e.what === 'frameKey').map((e) => `${e.tick}:${e.number}`).join(' ');
-  const nativeFrameKeys = trace.filter((r) => r.event === 'frame' && r.keyPressed)
-    .map((r) => `${r.tick}:${keyCode(r.keyPressed)}`).join(' ');
-  console.log(`keys taken by play (tick:code): ${webFrameKeys} in the page`);
-  if (webFrameKeys !== nativeFrameKeys) {
-    fail(`play took the keys ${nativeFrameKeys} in the native run`);
-    console.log(log.filter((e) => ['key', 'repeat', 'frameKey', 'play'].includes(e.what)).map((e) => `${e.what} ${e.detail} ${e.tick} ${e.number}`).join('\n'));
-  }
-  const course = log.find((e) => e.what === 'course')?.detail;
-  const last = trace.filter((r) => r.event === 'frame').pop();
-  const nativeCourse = last && `${last.shipX} ${last.shipY} ${last.score}`;
-  console.log(`ship at x y and score: ${course} in the page, ${nativeCourse} in the native run`);
-  if (course !== nativeCourse) fail(`play ended at ${course} in the page, ${nativeCourse} in the native run`);
-  for (const [name, web, native] of phases) {
-    const off = web === undefined || native === undefined || Math.abs(web - native) > 1;
-    console.log(`${name}: tick ${web} in the page, ${native} in the native run${off ? '  <- more than one tick apart' : ''}`);
-    if (off) fail(`${name} is at tick ${web} in the page, ${native} in the native run`);
-  }
+  for (const p of courseDifferences(log, trace)) fail(p);
 
   // The banner as the native runner dumped it, through its palette.
   const bannerTick = first((r) => r.event === 'waitKey');

@@ -1,7 +1,9 @@
 // What the web tests share: skipping with a reason, the build's folders, a
 // static file server on the loopback address, the browser, and PNG files.
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
+import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { createRequire } from 'node:module';
@@ -33,7 +35,8 @@ export function requireFile(file, what) {
 // Serves files on 127.0.0.1 at a free port: `files` maps a URL path to a
 // file, or to a folder whose files it serves below that path.
 export async function serve(files) {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png',
+                  '.webmanifest': 'application/manifest+json' };
   const find = (name) => {
     if (files[name] && fs.existsSync(files[name]) && fs.statSync(files[name]).isFile()) return files[name];
     const folders = Object.entries(files).filter(([prefix, f]) => prefix.endsWith('/') && fs.statSync(f).isDirectory());
@@ -56,7 +59,12 @@ export async function serve(files) {
     fs.createReadStream(file).pipe(response);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
+  // Closing drops the connections kept alive too: the port refuses at once.
+  const close = () => new Promise((resolve) => {
+    server.close(resolve);
+    server.closeAllConnections();
+  });
+  return { url: `http://127.0.0.1:${server.address().port}/`, close };
 }
 
 // Chromium through playwright-core from the build tree, or a skip saying
@@ -181,3 +189,97 @@ export function compareRuns(expected, actual) {
   if (screens === 0) problems.push('no screens were dumped');
   return problems;
 }
+
+// The DOM's key names as the key scripts name them.
+const scriptNames = { Enter: 'Enter', Escape: 'Esc', ' ': 'Space', ArrowLeft: 'Left', ArrowRight: 'Right',
+                      ArrowUp: 'Up', ArrowDown: 'Down' };
+
+// The run the page reported (VsPage.log, from its 'start' on) replayed by the
+// native runner: from the page's start tick, each key at the tick the game
+// saw it. Gives the runner's status and output, its trace records, the key
+// script, and its folder (with dump/, when `dump` is set) for the caller to
+// remove; `more` are further arguments of the runner.
+export function replayNatively(native, picture, log, dump = false, more = []) {
+  const startTick = log.find((e) => e.what === 'start').tick;
+  const hundredths = Math.ceil(startTick * 6553600 / 1193182);
+  const clock = [Math.floor(hundredths / 360000), Math.floor(hundredths / 6000) % 60, Math.floor(hundredths / 100) % 60,
+                 hundredths % 100].map((v) => String(v).padStart(2, '0'));
+  let held = null;
+  const lines = log.filter((e) => e.what === 'key' || e.what === 'repeat').map((e) => {
+    if (e.what === 'key') held = scriptNames[e.detail] || e.detail;
+    return `${e.tick} ${held}`;
+  });
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vs-web-page-'));
+  fs.copyFileSync(picture, path.join(work, 'vskim.vsk'));
+  const script = `# clock ${clock[0]}:${clock[1]}:${clock[2]}.${clock[3]}\n${lines.join('\n')}\n`;
+  fs.writeFileSync(path.join(work, 'keys.txt'), script);
+  const run = spawnSync(path.resolve(native), ['--keys', 'keys.txt', '--trace', 'trace.jsonl', ...(dump ? ['--dump', 'dump'] : []), ...more],
+                        { cwd: work, encoding: 'utf8' });
+  const traceFile = path.join(work, 'trace.jsonl');
+  const trace = fs.existsSync(traceFile)
+    ? fs.readFileSync(traceFile, 'utf8').trim().split('\n').filter((l) => l).map((l) => JSON.parse(l)) : [];
+  return { status: run.status, output: `${run.stdout}${run.stderr}`, trace, script, work };
+}
+
+// What differs between the page's run and its native replay: the keys each
+// frame of play took (tick and code), where play left the ship and the
+// score, and the tick of each phase the page reached (within one tick).
+export function courseDifferences(log, trace) {
+  const problems = [];
+  const first = (f) => trace.find(f)?.tick;
+  const keyCode = (k) => (k.charCodeAt(0) !== 0 ? k.charCodeAt(0) : 256 * k.charCodeAt(1));
+  const webFrameKeys = log.filter((e) => e.what === 'frameKey').map((e) => `${e.tick}:${e.number}`).join(' ');
+  const nativeFrameKeys = trace.filter((r) => r.event === 'frame' && r.keyPressed)
+    .map((r) => `${r.tick}:${keyCode(r.keyPressed)}`).join(' ');
+  console.log(`keys taken by play (tick:code): ${webFrameKeys} in the page`);
+  if (webFrameKeys !== nativeFrameKeys) problems.push(`play took the keys ${nativeFrameKeys} in the native run`);
+  const course = log.find((e) => e.what === 'course')?.detail;
+  const last = trace.filter((r) => r.event === 'frame').pop();
+  const nativeCourse = last && `${last.shipX} ${last.shipY} ${last.score}`;
+  console.log(`ship at x y and score: ${course} in the page, ${nativeCourse} in the native run`);
+  if (course !== undefined && course !== nativeCourse) problems.push(`play ended at ${course} in the page, ${nativeCourse} in the native run`);
+  const phases = [
+    ...['picture', 'sparkle', 'flame', 'scroll', 'greyBox', 'banner'].map((p) => [`title ${p}`,
+      log.find((e) => e.what === 'title' && e.detail === p)?.tick, first((r) => r.event === 'title' && r.phase === p)]),
+    ['banner key wait', log.find((e) => e.what === 'waitKey')?.tick, first((r) => r.event === 'waitKey')],
+    ['doors', log.find((e) => e.what === 'doors')?.tick, first((r) => r.event === 'doors')],
+    ['play', log.find((e) => e.what === 'play')?.tick, first((r) => r.event === 'frame')],
+    ['end', log.find((e) => e.what === 'end')?.tick, first((r) => r.event === 'end')],
+  ];
+  // A run the page has not ended is compared as far as it went.
+  const whole = log.some((e) => e.what === 'end');
+  for (const [name, web, native] of phases) {
+    if (web === undefined && (native === undefined || !whole)) continue;
+    const off = web === undefined || native === undefined || Math.abs(web - native) > 1;
+    console.log(`${name}: tick ${web} in the page, ${native} in the native run${off ? '  <- more than one tick apart' : ''}`);
+    if (off) problems.push(`${name} is at tick ${web} in the page, ${native} in the native run`);
+  }
+  return problems;
+}
+
+// A page of the game at `url`, loaded and ready, failing the test on any
+// error of its script; `options` go to the browser's new context, and
+// `before` (a function) runs in the page before its own scripts.
+export async function openGame(browser, url, options = {}, before = null) {
+  const context = await browser.newContext({ viewport: { width: 640, height: 504 }, deviceScaleFactor: 1, ...options });
+  if (before) await context.addInitScript(before);
+  const page = await context.newPage();
+  page.on('pageerror', (e) => fail(`page error: ${e.message}`));
+  await page.goto(url);
+  await page.waitForFunction(() => VsPage.loadedMs !== null);
+  const waitFor = (what, detail = null, count = 1, timeout = 30000) => page.waitForFunction(
+    ([w, d, n]) => VsPage.log.filter((e) => e.what === w && (d === null || e.detail === d)).length >= n,
+    [what, detail, count], { timeout });
+  const status = () => page.evaluate(() => document.getElementById('status').textContent);
+  return { context, page, waitFor, status };
+}
+
+// How many pixels of the canvas show the notices' ink (#FFFF55), which the
+// pictures these tests look at do not show.
+export const noticeInk = (page) => page.evaluate(() => {
+  const c = document.getElementById('screen');
+  const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+  let n = 0;
+  for (let i = 0; i < d.length; i += 4) n += d[i] === 255 && d[i + 1] === 255 && d[i + 2] === 85 ? 1 : 0;
+  return n;
+});

@@ -1,19 +1,22 @@
-// The page around the game: the canvas, the keyboard, fullscreen, the
-// sound, and the waits of the game's module (web_platform.cpp calls
-// VsPage.idle, nextEvent, present, tone, ...). The game starts at the first
-// key or click, as browsers allow sound only after one.
+// The page around the game: the canvas, the keyboard and the touch
+// controls, fullscreen, the sound, the screenshot, what the player set (kept
+// in the browser's storage), the words under the picture, and the waits of
+// the game's module (web_platform.cpp calls VsPage.idle, nextEvent, present,
+// tone, ...). The game starts at the first key or tap, as browsers allow
+// sound only after one.
 'use strict';
 
 const VsPage = (() => {
-  // The last stretch of a wait is not left to a timer (they come back late),
-  // but waited out in hops through the event loop.
-  const kFinalStretchMs = 2;
-
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
   const message = document.getElementById('message');
   const statusLine = document.getElementById('status');
+  const hint = document.getElementById('hint');
+  const soundLine = document.getElementById('sound');
+  const againButton = document.getElementById('again');
+  const touch = navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches;
+  if (touch) document.body.classList.add('touch');
   const picture = document.createElement('canvas');  // the picture at its own size
   const pictureContext = picture.getContext('2d');
   let pictureData = null;
@@ -26,7 +29,8 @@ const VsPage = (() => {
     startedMs: null,  // when the player started the game
     firstFrameMs: null,
     ended: null,      // {screen, status} once the game has ended
-    sound: 'off',     // 'off', 'on' or why not
+    soundState: 'off',  // 'off', 'on', or 'no sound' and why
+    phase: 'before',  // 'title', 'banner', 'play', 'closing', 'end': what the game waits for
     idleHistory: null,  // set to [] to record how late each wait came back
   };
 
@@ -48,7 +52,8 @@ const VsPage = (() => {
   }
 
   // Hops through the event loop: a posted message comes back at once, and a
-  // timer set from it is not slowed as nested timers are.
+  // timer set from it (or from what it calls) is not slowed as nested timers
+  // are.
   const channel = new MessageChannel();
   let onHop = null;
   channel.port1.onmessage = () => {
@@ -78,18 +83,25 @@ const VsPage = (() => {
       return;
     }
     wake = finish;
+    // One timer to the deadline: it comes back about a millisecond late,
+    // which the game's time takes up (web_platform.cpp holds it back). What
+    // a timer rounded short of the deadline is waited out in hops.
+    let timed = false;
     const step = () => {
       if (done) return;
       const left = deadline - performance.now();
       if (left <= 0) {
         finish();
-      } else if (left > kFinalStretchMs) {
-        timer = setTimeout(() => hop(step), left - kFinalStretchMs);
+      } else if (!timed) {
+        timed = true;
+        timer = setTimeout(() => hop(step), left);
       } else {
         hop(step);
       }
     };
-    hop(step);
+    // The game's waits are called from hops and events, never from a timer's
+    // own callback: the timer set here is not slowed as nested timers are.
+    step();
   });
 
   page.nextEvent = () => events.shift() || null;
@@ -114,7 +126,11 @@ const VsPage = (() => {
   // The picture (RGBA) goes into the target rectangle: enlarged by whole
   // factors with the nearest pixel, then to the rectangle with linear
   // filtering; straight with the nearest pixel when the layout says so.
-  page.present = (pixels, width, height, x, y, w, h, stageWidth, stageHeight) => {
+  // A notice (RGBA) goes over it at its place.
+  let shown = { width: 0, height: 0 };  // the picture's rectangle on the canvas
+  page.present = (pixels, width, height, x, y, w, h, stageWidth, stageHeight,
+                  notice, noticeWidth, noticeHeight, noticeX, noticeY) => {
+    shown = { width: w, height: h };
     if (picture.width !== width || picture.height !== height || !pictureData) {
       picture.width = width;
       picture.height = height;
@@ -138,16 +154,115 @@ const VsPage = (() => {
       context.imageSmoothingEnabled = false;
       context.drawImage(picture, x, y, w, h);
     }
+    if (notice) {
+      const image = context.createImageData(noticeWidth, noticeHeight);
+      image.data.set(notice);
+      context.putImageData(image, noticeX, noticeY);
+    }
     if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
   };
 
-  // Sound: an audio worklet renders the tones with the game's synthesizer.
+  // The picture last shown, at 4:3 as the window saves it (1280x960, or as
+  // shown when larger), enlarged sharp, as a PNG download; its file's name.
+  page.screenshot = () => {
+    if (!picture.width) return '';
+    const large = shown.width >= 1280 && shown.height >= 960;
+    const width = large ? shown.width : 1280, height = large ? shown.height : 960;
+    const sharp = document.createElement('canvas');
+    sharp.width = picture.width * Math.max(1, Math.floor(width / picture.width));
+    sharp.height = picture.height * Math.max(1, Math.floor(height / picture.height));
+    const sharpContext = sharp.getContext('2d');
+    sharpContext.imageSmoothingEnabled = false;
+    sharpContext.drawImage(picture, 0, 0, sharp.width, sharp.height);
+    const out = document.createElement('canvas');
+    out.width = width;
+    out.height = height;
+    const outContext = out.getContext('2d', { alpha: false });
+    outContext.imageSmoothingEnabled = true;
+    outContext.drawImage(sharp, 0, 0, width, height);
+    const d = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    const name = `Voidskimmer ${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())} ` +
+                 `${two(d.getHours())}-${two(d.getMinutes())}-${two(d.getSeconds())}.png`;
+    out.toBlob((blob) => {
+      if (!blob) return;
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    }, 'image/png');
+    return name;
+  };
+
+  // What the player set, kept in the browser's storage: the volume (0..10),
+  // mute, and a second key for any of the game's keys ({gameKey, key}: the
+  // game key's name, the browser's name of the key, as "w" or "Shift").
+  const kStored = 'voidskimmer.settings';
+  const gameKeys = { up: 'ArrowUp', down: 'ArrowDown', left: 'ArrowLeft', right: 'ArrowRight',
+                     fire: ' ', enter: 'Enter', escape: 'Escape' };
+  function readSettings() {
+    const s = { volume: 10, muted: false, keys: [] };
+    try {
+      const stored = JSON.parse(localStorage.getItem(kStored) || '{}');
+      if (Number.isInteger(stored.volume)) s.volume = Math.min(10, Math.max(0, stored.volume));
+      if (typeof stored.muted === 'boolean') s.muted = stored.muted;
+      if (Array.isArray(stored.keys)) {
+        s.keys = stored.keys.slice(0, 64).filter((b) => b && gameKeys[b.gameKey] &&
+                                                      typeof b.key === 'string' && b.key.length <= 24);
+      }
+    } catch (e) {
+      console.warn('Voidskimmer: the stored settings are unusable, the defaults serve:', e.message);
+    }
+    return s;
+  }
+  const settings = readSettings();
+  function keepSettings() {
+    try {
+      // Over what is kept, which may have changed since the page read it.
+      const kept = JSON.parse(localStorage.getItem(kStored) || '{}');
+      const s = kept && typeof kept === 'object' && !Array.isArray(kept) ? kept : {};
+      localStorage.setItem(kStored, JSON.stringify({ ...s, volume: settings.volume, muted: settings.muted }));
+    } catch (e) {
+      console.warn('Voidskimmer: the settings cannot be kept:', e.message);
+    }
+  }
+  page.setting = (name) => (name === 'volume' ? settings.volume : name === 'muted' ? (settings.muted ? 1 : 0) : 0);
+  // The bound key's name as the game key's, or the key's own.
+  function boundName(e) {
+    if (e.ctrlKey || e.metaKey || e.altKey) return e.key;
+    const b = settings.keys.find((k) => k.key === e.key);
+    return b ? gameKeys[b.gameKey] : e.key;
+  }
+
+  // Sound: an audio worklet renders the tones with the game's synthesizer,
+  // through a gain for the volume. A context that does not start within a
+  // second (its resume() never settles, as without an output device) gives
+  // no sound: the page says so and queues no more tones.
+  const kSoundStartsWithinMs = 1000;
   let audio = null;
+  let gain = null;
   let tones = null;  // the worklet's port, once it runs
+  let silent = false;  // no sound, for good
   const pendingTones = [];  // tones queued before the worklet ran
+  page.tonesQueued = 0;
   page.tone = (frequency, start, end) => {
+    if (silent) return;
+    page.tonesQueued++;
     if (tones) tones.postMessage({ tone: [frequency, start, end] });
-    else pendingTones.push([frequency, start, end]);
+    else if (pendingTones.length < 4096) pendingTones.push([frequency, start, end]);
+  };
+  // The volume and mute (kept), and the sound held while the game is paused.
+  let held = false;
+  page.sound = (volume, muted, hold) => {
+    if (volume !== settings.volume || muted !== settings.muted) {
+      settings.volume = volume;
+      settings.muted = muted;
+      keepSettings();
+    }
+    if (gain) gain.gain.value = muted ? 0 : (volume / 10) * (volume / 10);
+    if (audio && tones && hold !== held) (hold ? audio.suspend() : audio.resume()).catch(() => {});
+    held = hold;
   };
   page.stopTones = () => {
     pendingTones.length = 0;
@@ -176,28 +291,89 @@ const VsPage = (() => {
         outputChannelCount: [1],
         processorOptions: { synth: await synth },
       });
-      node.connect(audio.destination);
-      await audio.resume();
+      gain = audio.createGain();
+      page.sound(settings.volume, settings.muted, held);
+      node.connect(gain).connect(audio.destination);
+      let timer = 0;
+      const started = await Promise.race([
+        audio.resume().then(() => true),
+        new Promise((resolve) => { timer = setTimeout(() => resolve(false), kSoundStartsWithinMs); }),
+      ]);
+      clearTimeout(timer);
+      if (!started) throw new Error('the sound did not start');
       tones = node.port;
+      if (held) audio.suspend().catch(() => {});
       for (const t of pendingTones) tones.postMessage({ tone: t });
       pendingTones.length = 0;
-      page.sound = 'on';
+      page.soundState = 'on';
     } catch (e) {
-      page.sound = 'no sound: ' + e.message;
+      silent = true;
+      pendingTones.length = 0;
+      if (audio) audio.close().catch(() => {});
+      page.soundState = 'no sound: ' + e.message;
+      soundLine.textContent = 'no sound';
+      soundLine.title = e.message;
       console.warn('Voidskimmer plays silently:', e);
     }
+  }
+
+  // The words under the picture, as a player would say them, and the keys.
+  let help = { line: '', closing: '' };
+  function showKeys(list) {
+    const keys = document.getElementById('keys');
+    keys.textContent = '';
+    for (const row of list.split('\n')) {
+      const [key, does] = row.split('\t');
+      const dt = document.createElement('dt');
+      dt.textContent = key;
+      const dd = document.createElement('dd');
+      dd.textContent = does;
+      keys.append(dt, dd);
+    }
+  }
+  let words = '';  // what the status says when not paused
+  function say(text, hintText) {
+    words = text;
+    statusLine.textContent = text;
+    if (hintText !== undefined) hint.textContent = hintText;
+  }
+  // The touch controls the game waits for: Esc in play, Enter at the title
+  // and the closing screen.
+  function showWaitedControls() {
+    document.getElementById('enter').hidden = !['title', 'closing'].includes(page.phase);
+    document.getElementById('escape').hidden = page.phase !== 'play';
+    againButton.hidden = !['closing', 'end'].includes(page.phase);
   }
 
   page.reports = (what, detail, tick, number) => {
     const entry = { what, detail, tick, number, ms: performance.now() };
     page.log.push(entry);
-    if (what === 'title') statusLine.textContent = 'Title: ' + detail;
-    else if (what === 'doors') statusLine.textContent = 'Doors ' + detail;
-    else if (what === 'play') statusLine.textContent = 'Play';
-    else if (what === 'end') {
+    if (what === 'start') {
+      page.ended = null;
+      page.phase = 'title';
+      say('Title', help.line);
+    } else if (what === 'title') {
+      if (page.phase !== 'title') say('Title', help.line);
+      page.phase = 'title';
+    } else if (what === 'waitKey') {
+      page.phase = 'banner';
+      say('Level one: press a key', help.line);
+    } else if (what === 'doors' || what === 'play') {
+      if (page.phase !== 'play') say('Playing', '');
+      page.phase = 'play';
+    } else if (what === 'closing') {
+      page.phase = 'closing';
+      say(`Game over: ${number.toLocaleString('en-US')} points`, help.closing);
+    } else if (what === 'paused') {
+      statusLine.textContent = 'Paused';
+    } else if (what === 'resumed') {
+      statusLine.textContent = words;
+    } else if (what === 'end') {
       page.ended = { screen: detail, status: number };
-      statusLine.textContent = 'The game has ended (' + detail + '). Reload the page to play again.';
+      page.phase = 'end';
+      say('You left the game', '');
     }
+    showWaitedControls();
   };
 
   function start() {
@@ -229,8 +405,12 @@ const VsPage = (() => {
       message.textContent = 'The game could not be loaded: ' + e.message;
       return;
     }
+    help = { line: module.UTF8ToString(module._vs_key_help(0)),
+             closing: module.UTF8ToString(module._vs_key_help(1)) };
+    showKeys(module.UTF8ToString(module._vs_key_help(2)));
+    hint.textContent = help.line;
     page.loadedMs = performance.now();
-    message.textContent = 'Press a key to start';
+    message.textContent = touch ? 'Tap to start' : 'Press a key to start';
     if (startWhenLoaded) start();
   };
 
@@ -241,9 +421,9 @@ const VsPage = (() => {
 
   // Keys the browser would act on itself (scrolling, focus, search, help):
   // everything but the browser's own shortcuts with Ctrl, Alt or Meta, and
-  // reloading and its tools.
+  // reloading.
   function leftToBrowser(e) {
-    return e.ctrlKey || e.metaKey || e.altKey || e.key === 'F5' || e.key === 'F12';
+    return e.ctrlKey || e.metaKey || e.altKey || e.key === 'F5';
   }
 
   window.addEventListener('keydown', (e) => {
@@ -257,29 +437,84 @@ const VsPage = (() => {
       if (!e.repeat && !['Shift', 'Control', 'Alt', 'Meta'].includes(e.key)) start();
       return;
     }
-    post({ type: 1, key: keyNumber(e.code || e.key), ctrl: e.ctrlKey || e.metaKey, repeat: e.repeat, name: e.key });
+    post({ type: 1, key: keyNumber(e.code || e.key), ctrl: e.ctrlKey || e.metaKey, repeat: e.repeat, name: boundName(e) });
   });
   window.addEventListener('keyup', (e) => {
     if (!leftToBrowser(e)) e.preventDefault();
     if (started) post({ type: 2, key: keyNumber(e.code || e.key) });
   });
-  // Every key counts as released when the page loses the keyboard.
+  // Every key counts as released when the page loses the keyboard, and the
+  // game pauses.
   window.addEventListener('blur', () => {
     if (started) post({ type: 3 });
   });
   document.addEventListener('visibilitychange', () => {
     if (started && document.hidden) post({ type: 3 });
   });
-  stage.addEventListener('click', start);
-  canvas.addEventListener('dblclick', toggleFullscreen);
-  document.getElementById('fullscreen').addEventListener('click', (e) => {
+
+  // The touch controls: each held is its key held, the last one pressed
+  // repeating as on a keyboard.
+  for (const [i, button] of [...document.querySelectorAll('#controls button')].entries()) {
+    const key = 1000 + i;  // numbers of their own, apart from the keyboard's
+    const up = () => {
+      if (!button.classList.contains('pressed')) return;
+      button.classList.remove('pressed');
+      if (started) post({ type: 2, key });
+    };
+    button.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      button.setPointerCapture?.(e.pointerId);
+      button.classList.add('pressed');
+      if (!started) start();
+      else post({ type: 1, key, name: button.dataset.key });
+    });
+    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) button.addEventListener(type, up);
+  }
+  const controls = document.getElementById('controls');
+  for (const type of ['touchstart', 'touchmove', 'contextmenu', 'dblclick']) {
+    controls.addEventListener(type, (e) => e.preventDefault(), { passive: false });
+  }
+
+  // A tap on the picture: it starts the game; where the game waits for any
+  // key it is Space, at the closing screen Enter.
+  const tapKey = 2000;
+  stage.addEventListener('click', () => {
+    if (!started) {
+      start();
+      return;
+    }
+    const name = page.phase === 'banner' ? ' ' : page.phase === 'closing' ? 'Enter' : null;
+    if (!name) return;
+    post({ type: 1, key: tapKey, name });
+    post({ type: 2, key: tapKey });
+  });
+  canvas.addEventListener('dblclick', (e) => {
+    if (!touch) toggleFullscreen();
+    e.preventDefault();
+  });
+  const button = (id, f) => document.getElementById(id).addEventListener('click', (e) => {
     e.currentTarget.blur();
+    f();
+  });
+  button('fullscreen', () => {
     toggleFullscreen();
     start();
   });
+  button('again', () => post({ type: 5 }));
+  button('shot', () => {
+    if (started) post({ type: 6 });
+  });
+  button('keys-button', () => document.body.classList.toggle('help'));
   window.addEventListener('resize', sizeCanvas);
   document.addEventListener('fullscreenchange', sizeCanvas);
+  new ResizeObserver(sizeCanvas).observe(stage);
   sizeCanvas();
+
+  // Installed, or offline after one visit: the service worker keeps the
+  // page's files.
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('Voidskimmer: no offline play:', e.message));
+  }
 
   return page;
 })();

@@ -1,0 +1,90 @@
+// The page's own keys for sound and pictures, and what it keeps, in
+// headless Chromium: M, - and + show the window's notices over the picture
+// and change the sound; the volume, mute and a bound key are kept in the
+// browser's storage and serve again after a reload; the Screenshot button
+// and F12 save the picture at 4:3 as a PNG download; the page lists the keys
+// and shows the one line of keys; it has its own icon.
+//
+//   node page_settings.mjs --site DIR --modules DIR --shots DIR
+import fs from 'node:fs';
+import path from 'node:path';
+import { argumentsOf, fail, launchChromium, noticeInk, openGame, readPng, requireFile, serve } from './support.mjs';
+
+const args = argumentsOf(process.argv);
+requireFile(path.join(args.site, 'voidskimmer.js'), "the game's page");
+const browser = await launchChromium(args.modules);
+const server = await serve({ '/': path.resolve(args.site) + '/' });
+fs.mkdirSync(args.shots, { recursive: true });
+
+const stored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('voidskimmer.settings') || 'null'));
+
+try {
+  const { context, page, waitFor } = await openGame(browser, server.url);
+  const texts = await page.evaluate(() => ({
+    hint: document.getElementById('hint').textContent,
+    keys: [...document.querySelectorAll('#keys dt')].map((d) => d.textContent),
+    icon: document.querySelector('link[rel=icon]').href,
+  }));
+  if (texts.hint !== 'Arrows turn and thrust · Space fires · P pauses · Esc ends · any key starts') fail(`the one line of keys is '${texts.hint}'`);
+  for (const k of ['Left, Right', 'Space', 'Esc', 'P or Pause', 'Tab', 'M', '-, +', 'F12', 'N']) {
+    if (!texts.keys.includes(k)) fail(`the list of keys has no ${k}: ${JSON.stringify(texts.keys)}`);
+  }
+  const icon = await page.request.get(texts.icon);
+  if (!icon.ok() || readPng(await icon.body()).width !== 192) fail(`the page's icon ${texts.icon} is not a 192-pixel PNG`);
+
+  await page.keyboard.press('s');
+  await waitFor('title', 'flame');
+  // The volume down twice, then mute: a notice each time, and kept.
+  for (const key of ['-', '-', 'm']) {
+    await page.keyboard.press(key);
+    await page.waitForTimeout(150);
+    if ((await noticeInk(page)) === 0) fail(`no notice after ${key}`);
+  }
+  await page.locator('#screen').screenshot({ path: path.join(args.shots, 'settings-muted-notice.png') });
+  let kept = await stored(page);
+  if (kept?.volume !== 8 || kept?.muted !== true) fail(`after -, -, M the storage holds ${JSON.stringify(kept)}`);
+  await page.waitForTimeout(1700);
+  if ((await noticeInk(page)) !== 0) fail('the notice stayed past its moment');
+  if ((await page.evaluate(() => VsPage.log.filter((e) => e.what === 'key').length)) !== 0) fail('M, - or + reached the game');
+
+  // Screenshots: the button and F12, each a 1280x960 PNG download.
+  for (const how of ['button', 'F12']) {
+    const download = page.waitForEvent('download', { timeout: 5000 });
+    if (how === 'button') await page.click('#shot');
+    else await page.keyboard.press('F12');
+    const file = await download;
+    const name = file.suggestedFilename();
+    const saved = path.join(args.shots, `screenshot-by-${how}.png`);
+    await file.saveAs(saved);
+    const png = readPng(fs.readFileSync(saved));
+    console.log(`${how}: ${name}, ${png.width}x${png.height}`);
+    if (!/^Voidskimmer \d{4}-\d\d-\d\d \d\d-\d\d-\d\d\.png$/.test(name)) fail(`the screenshot is named '${name}'`);
+    if (png.width !== 1280 || png.height !== 960) fail(`the screenshot by ${how} is ${png.width}x${png.height}, not 1280x960`);
+  }
+
+  // A second key for fire, kept; and after a reload everything kept serves.
+  await page.evaluate(() => {
+    const s = JSON.parse(localStorage.getItem('voidskimmer.settings'));
+    s.keys = [{ gameKey: 'fire', key: 'f' }];
+    localStorage.setItem('voidskimmer.settings', JSON.stringify(s));
+  });
+  await page.reload();
+  await page.waitForFunction(() => VsPage.loadedMs !== null);
+  await page.keyboard.press('s');
+  await waitFor('title', 'flame');
+  kept = await stored(page);
+  if (kept?.volume !== 8 || kept?.muted !== true) fail(`after a reload the game took ${JSON.stringify(kept)}`);
+  await page.keyboard.press('+');
+  await page.waitForTimeout(100);
+  kept = await stored(page);
+  if (kept?.volume !== 9 || kept?.muted !== false) fail(`+ after the reload gave ${JSON.stringify(kept)}`);
+  await page.keyboard.press('f');
+  await page.waitForTimeout(100);
+  const fire = await page.evaluate(() => VsPage.log.filter((e) => e.what === 'key').map((e) => e.number));
+  if (fire.join() !== '32') fail(`the key bound to fire entered ${JSON.stringify(fire)}, not Space (32)`);
+  await context.close();
+} finally {
+  await browser.close();
+  server.close();
+}
+console.log(process.exitCode ? '0 passed, 1 failed' : '1 passed, 0 failed');
