@@ -77,6 +77,7 @@ ScoreService::ScoreService(const ServiceOptions& options, ScoreStore& store)
   server_->set_payload_max_length(maxBodyBytes(options_.limits));
   server_->set_read_timeout(options_.ioTimeoutSeconds, 0);
   server_->set_write_timeout(options_.ioTimeoutSeconds, 0);
+  server_->set_tcp_nodelay(true);
   server_->set_keep_alive_timeout(2);
   server_->set_keep_alive_max_count(100);
   if (!options_.siteDir.empty()) server_->set_mount_point("/play", options_.siteDir);

@@ -192,7 +192,7 @@ TEST_F(ServiceTest, TheOperatorListsAndRemovesEntries) {
 // service ends with status 0 and its board whole.
 TEST_F(ServiceTest, SigtermAnswersTheRunsInProgress) {
   withTitlePicture();
-  const auto runs = variousRuns(dir_, 16);
+  const auto runs = variousClearedRuns(dir_, 16);
   startService({"--workers", "1", "--submit-rate", "100/60"});
   using Clock = std::chrono::steady_clock;
   std::vector<int> statuses(runs.size(), 0);
@@ -230,7 +230,7 @@ TEST_F(ServiceTest, SigtermAnswersTheRunsInProgress) {
 // board after a restart, and the board reads whole.
 TEST_F(ServiceTest, SigkillInTheMiddleOfALoadLosesNoAcceptedRun) {
   withTitlePicture();
-  const auto runs = variousRuns(dir_, 24);
+  const auto runs = variousClearedRuns(dir_, 24);
   startService({"--submit-rate", "1000/60"});
   std::mutex mutex;
   std::set<int64_t> acceptedIds;

@@ -29,22 +29,6 @@ inline const std::string& clearedRun() {
   return run;
 }
 
-// Runs of `count` games that each clear the level: the cleared level's keys
-// with a key pressed on the closing screen, which it does not look at, so
-// each is a game of its own with the same score and length.
-inline std::vector<std::string> variousRuns(const std::filesystem::path& folder, int count) {
-  static const char* const kKeys[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"};
-  const std::string keys = readWholeFile(scriptPath("clear_level.keys"));
-  const size_t last = keys.rfind("\n762 Enter");
-  std::vector<std::string> runs;
-  for (int i = 0; i < std::min(count, 720); ++i) {
-    std::string extra = "\n";
-    extra.append(std::to_string(700 + i / 12 % 60)).append(" ").append(kKeys[i % 12]);
-    runs.push_back(recordRun(std::string(keys).insert(last, extra), folder));
-  }
-  return runs;
-}
-
 inline std::string submission(const std::string& name, const std::string& run) {
   return nlohmann::json{{"name", name}, {"run", run}}.dump();
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vs::testing {
 
@@ -14,5 +15,10 @@ namespace vs::testing {
 // empty); with `stopAt`, as if the window was closed there.
 std::string recordRun(const std::string& keys, const std::filesystem::path& folder,
                       std::optional<int64_t> stopAt = std::nullopt);
+
+// Runs of up to 720 games that each clear the level: the cleared level's
+// keys with one key pressed while the doors close, which nothing looks at,
+// so that each is a game of its own with the same score and length.
+std::vector<std::string> variousClearedRuns(const std::filesystem::path& folder, int count);
 
 }  // namespace vs::testing
