@@ -50,3 +50,8 @@ endif()
 add_executable(voidskimmer-scores src/entries/scores_main.cpp)
 target_link_libraries(voidskimmer-scores PRIVATE voidskimmer_service)
 install(TARGETS voidskimmer-scores RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# SOCI's shared libraries keep the type information of their inner classes
+# to themselves, which the sanitizer's check of dynamic types would need.
+if(VS_SANITIZE)
+  target_compile_options(voidskimmer_service PUBLIC -fno-sanitize=vptr)
+endif()

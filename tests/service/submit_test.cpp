@@ -2,8 +2,10 @@
 // each forgery, malformed request and hostile name refused with its code;
 // one entry for one game.
 #include <regex>
+#include <set>
 #include <sstream>
 
+#include "service/run_proof.h"
 #include "service/service_fixture.h"
 
 namespace vs::testing {
@@ -246,6 +248,59 @@ TEST_F(ServiceTest, TheSameGameIsOneEntry) {
   auto scores = client().Get("/api/scores");
   ASSERT_TRUE(scores);
   EXPECT_EQ(body(scores).size(), 1u) << scores->body;
+}
+
+// A run that asks for more processor time than a replay may take is refused
+// when its time is up, and the one worker goes on to the next run.
+TEST_F(ServiceTest, AHostileRunCannotHoldAWorker) {
+  startService({"--workers", "1", "--max-ticks", "1000000000", "--max-cpu-seconds", "1"});
+  // Closed a billion ticks on, at the banner's wait for its key.
+  const std::string hostile =
+      "# voidskimmer run\n# version 1.0\n# start-tick 786520\n"
+      "# outcome closed score 5 ticks 999999999\n999999998 Enter\n# check 999999999 0\n";
+  const auto start = std::chrono::steady_clock::now();
+  auto r = post("pilot", hostile);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 422) << r->body;
+  EXPECT_NE(
+      body(r)["error"].get<std::string>().find("more than the board's 1 seconds of processor time"),
+      std::string::npos)
+      << r->body;
+  auto honest = post("pilot", clearedRun());
+  ASSERT_TRUE(honest);
+  EXPECT_EQ(honest->status, 201) << honest->body;
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::seconds(20 * VS_SLOW_BUILD_FACTOR));
+}
+
+// Replays on several threads at once prove what one thread alone does: each
+// has a context of its own.
+TEST(RunProof, ReplaysOnSeveralThreadsAtOnceAgreeWithOneAlone) {
+  ScratchWorkingFolder here("run-proof-threads");
+  ASSERT_TRUE(copyTitlePicture(here.path()));
+  std::vector<std::string> runs = variousClearedRuns("", 8);
+  runs.push_back(replaced(clearedRun(), "score 13760 ", "score 13770 "));
+  std::vector<service::RunProof> alone;
+  for (const std::string& run : runs) alone.push_back(service::proveRun(run, {}));
+  std::vector<service::RunProof> together(runs.size());
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    threads.emplace_back([&, i] { together[i] = service::proveRun(runs[i], {}); });
+  }
+  for (std::thread& t : threads) t.join();
+  std::set<std::string> games;  // of the verified runs
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(together[i].verified, alone[i].verified);
+    EXPECT_EQ(together[i].refusal, alone[i].refusal);
+    EXPECT_EQ(together[i].outcome, alone[i].outcome);
+    EXPECT_EQ(together[i].gameDigest, alone[i].gameDigest);
+    if (together[i].verified) games.insert(together[i].gameDigest);
+  }
+  EXPECT_TRUE(alone[0].verified) << alone[0].refusal;
+  EXPECT_EQ(alone[0].outcome, (RunOutcome{"cleared", 13760, 762}));
+  EXPECT_FALSE(alone.back().verified);
+  EXPECT_EQ(games.size(), runs.size() - 1) << "two games with one digest";
 }
 
 }  // namespace
