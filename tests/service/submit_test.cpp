@@ -1,7 +1,6 @@
 // Submitting runs: a real game accepted with the score its replay gives;
 // each forgery, malformed request and hostile name refused with its code;
 // one entry for one game.
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -16,6 +15,14 @@ std::string replaced(std::string text, const std::string& from, const std::strin
   const size_t at = text.find(from);
   if (at == std::string::npos) ADD_FAILURE() << "no " << from;
   if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// `text` without its line that starts with `start`.
+std::string withoutLine(std::string text, const std::string& start) {
+  const size_t at = text.find("\n" + start);
+  if (at == std::string::npos) ADD_FAILURE() << "no " << start;
+  if (at != std::string::npos) text.erase(at + 1, text.find('\n', at + 1) - at);
   return text;
 }
 
@@ -91,10 +98,9 @@ TEST_F(ServiceTest, AMovedKeyIsRefusedUnderTheOldChecksAndScoresItsOwnGame) {
   auto refused = post("pilot", forged);
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 422) << refused->body;
-  EXPECT_TRUE(std::regex_search(body(refused)["error"].get<std::string>(),
-                                std::regex("^check failed: the screen at the end of tick [0-9]+ "
-                                           "differs from the run")))
-      << refused->body;
+  const std::string why = body(refused)["error"];
+  EXPECT_EQ(why.rfind("check failed: the screen at the end of tick ", 0), 0u) << why;
+  EXPECT_NE(why.find(" differs from the run"), std::string::npos) << why;
 
   auto accepted = post("pilot", honest);
   ASSERT_TRUE(accepted);
@@ -135,8 +141,7 @@ TEST_F(ServiceTest, RefusesEachForgeryAndMalformedRequestWithItsCode) {
        "the run has no check of its end, tick 762"},
       {"a check past the end", submission("pilot", run + "# check 99999 0\n"), 422,
        "the check of tick 99999 lies past the run's end"},
-      {"no outcome line",
-       submission("pilot", std::regex_replace(run, std::regex("# outcome [^\n]*\n"), "")), 422,
+      {"no outcome line", submission("pilot", withoutLine(run, "# outcome ")), 422,
        "no outcome line"},
       {"another run format",
        submission("pilot", replaced(run, "# version 1.0\n", "# version 1.0\n# format 2\n")), 422,
