@@ -23,6 +23,7 @@ using namespace vs::service;
 constexpr const char* kUsage =
     "usage: voidskimmer-scores --db FILE [--listen HOST:PORT] [--site DIR] [--page URL]\n"
     "                          [--workers N] [--max-ticks N] [--max-cpu-seconds N]\n"
+    "                          [--request-seconds N]\n"
     "                          [--submit-rate N/SECONDS] [--read-rate N/SECONDS]\n"
     "                          [--behind-proxy] [--allow-origin ORIGIN]...\n"
     "       voidskimmer-scores --db FILE --list [N]\n"
@@ -114,6 +115,10 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& a) {
       std::optional<int64_t> n;
       if (!(v = value()) || !(n = count(*v, 1)) || *n > 3600) return bad("seconds, 1 to 3600");
       a.service.limits.maxCpuSeconds = static_cast<double>(*n);
+    } else if (arg == "--request-seconds") {
+      std::optional<int64_t> n;
+      if (!(v = value()) || !(n = count(*v, 1)) || *n > 600) return bad("seconds, 1 to 600");
+      a.service.requestSeconds = static_cast<int>(*n);
     } else if (arg == "--submit-rate") {
       if (!(v = value()) || !readRate(*v, a.service.submitCount, a.service.submitSeconds)) {
         return bad("N/SECONDS");
@@ -165,6 +170,9 @@ int listBoard(ScoreStore& store, int64_t n) {
 }
 
 int serve(ScoreStore& store, const ServiceOptions& options) {
+  // A client gone in the middle of an answer is an error of that write, not
+  // the end of the service.
+  std::signal(SIGPIPE, SIG_IGN);
   // The stop signals are taken by one thread of their own; every other
   // thread, made after this, leaves them to it.
   sigset_t stops;

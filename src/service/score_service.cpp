@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -86,7 +87,31 @@ ScoreService::ScoreService(const ServiceOptions& options, ScoreStore& store)
     return screen(req, res) ? httplib::Server::HandlerResponse::Unhandled
                             : httplib::Server::HandlerResponse::Handled;
   });
-  server_->Post("/api/runs", [this](const auto& req, auto& res) { submit(req, res); });
+  server_->Post("/api/runs", [this](const httplib::Request& req, httplib::Response& res,
+                                    const httplib::ContentReader& read) {
+    // The body is read within its size and its time, however slowly it
+    // comes (each read on its own is bounded by the I/O timeout).
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(options_.requestSeconds);
+    std::string body;
+    bool tooLarge = false, tooSlow = false;
+    const bool whole = read([&](const char* data, size_t length) {
+      tooLarge = body.size() + length > maxBodyBytes(options_.limits);
+      tooSlow = std::chrono::steady_clock::now() > deadline;
+      if (tooLarge || tooSlow) return false;
+      body.append(data, length);
+      return true;
+    });
+    if (tooLarge || res.status == 413) return refuse(res, 413, "the request is too large");
+    if (tooSlow) {
+      res.set_header("Connection", "close");
+      return refuse(
+          res, 408,
+          "the request took longer than " + std::to_string(options_.requestSeconds) + " s to send");
+    }
+    if (!whole) return refuse(res, 400, "the request's body cannot be read");
+    submit(req, res, body);
+  });
   server_->Get("/api/scores", [this](const auto& req, auto& res) { scores(req, res); });
   server_->Get(R"(/api/runs/([^/]+))", [this](const auto& req, auto& res) { runFile(req, res); });
   server_->Get("/", [this](const auto& req, auto& res) { board(req, res); });
@@ -188,8 +213,9 @@ bool ScoreService::screen(const httplib::Request& req, httplib::Response& res) {
   return true;
 }
 
-void ScoreService::submit(const httplib::Request& req, httplib::Response& res) {
-  const json body = json::parse(req.body, nullptr, false);
+void ScoreService::submit(const httplib::Request&, httplib::Response& res,
+                          const std::string& text) {
+  const json body = json::parse(text, nullptr, false);
   if (body.is_discarded() || !body.is_object()) {
     return refuse(res, 400, "the body is not a JSON object");
   }

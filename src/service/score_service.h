@@ -10,8 +10,8 @@
 //   GET  /play/...         the game's site, when given one
 //
 // Every refusal is one JSON object {"error": WHY} with a status that says
-// why: 400 malformed, 403 an origin not allowed, 404 nothing there, 413 too
-// large, 422 not verified, 429 too many.
+// why: 400 malformed, 403 an origin not allowed, 404 nothing there, 408 too
+// slow, 413 too large, 422 not verified, 429 too many.
 #pragma once
 
 #include <memory>
@@ -44,6 +44,7 @@ struct ServiceOptions {
   bool behindProxy = false;  // the client's address is the last of X-Forwarded-For
   std::vector<std::string> allowedOrigins;
   int ioTimeoutSeconds = 5;  // for each read and write of a connection
+  int requestSeconds = 10;   // for a submission's whole body
   int boardDefault = 50, boardMax = 500;
 };
 
@@ -61,7 +62,7 @@ class ScoreService {
   void stop();
 
  private:
-  void submit(const httplib::Request& req, httplib::Response& res);
+  void submit(const httplib::Request& req, httplib::Response& res, const std::string& body);
   void scores(const httplib::Request& req, httplib::Response& res);
   void runFile(const httplib::Request& req, httplib::Response& res);
   void board(const httplib::Request& req, httplib::Response& res);

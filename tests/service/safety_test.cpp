@@ -3,7 +3,9 @@
 // stopping: SIGTERM answers what is in progress, SIGKILL loses no accepted
 // run.
 #include <signal.h>
+
 #include <zlib.h>
+#include <csignal>
 
 #include <atomic>
 #include <mutex>
@@ -133,6 +135,33 @@ TEST_F(ServiceTest, TheRateLimitHoldsForAnAddressAndTrustsAProxyOnlyWhenTold) {
   auto again = post("pilot", run, {{"X-Forwarded-For", "10.0.0.9, 10.0.0.2"}});
   ASSERT_TRUE(again);
   EXPECT_EQ(again->status, 429) << again->body;
+}
+
+// A body sent a byte at a time is cut off at the request's time.
+TEST_F(ServiceTest, ASubmissionSentTooSlowlyIsCutOff) {
+  // The service closes the connection on the client's next write.
+  std::signal(SIGPIPE, SIG_IGN);
+  startService({"--request-seconds", "1"});
+  const std::string text = submission("pilot", clearedRun());
+  size_t sent = 0;
+  const auto start = std::chrono::steady_clock::now();
+  auto r = client().Post(
+      "/api/runs", text.size(),
+      [&](size_t offset, size_t, httplib::DataSink& sink) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        sent = offset + 1;
+        return sink.write(text.data() + offset, 1);
+      },
+      "application/json");
+  const auto took = std::chrono::steady_clock::now() - start;
+  if (r) {
+    EXPECT_EQ(r->status, 408) << r->body;
+  }
+  EXPECT_LT(sent, 30u) << "the service read on past its time";
+  EXPECT_LT(took, std::chrono::seconds(10));
+  auto scores = client().Get("/api/scores");
+  ASSERT_TRUE(scores);
+  EXPECT_EQ(scores->body, "[]");
 }
 
 TEST_F(ServiceTest, CrossOriginRequestsOnlyFromTheOriginsConfigured) {
