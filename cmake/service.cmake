@@ -49,7 +49,7 @@ endif()
 
 add_executable(voidskimmer-scores src/entries/scores_main.cpp)
 target_link_libraries(voidskimmer-scores PRIVATE voidskimmer_service)
-install(TARGETS voidskimmer-scores RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Not installed: the game's package stays without the service's libraries.
 # SOCI's shared libraries keep the type information of their inner classes
 # to themselves, which the sanitizer's check of dynamic types would need.
 if(VS_SANITIZE)
