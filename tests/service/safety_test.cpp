@@ -12,6 +12,7 @@
 #include <set>
 
 #include "service/board_page.h"
+#include "service/rate_limit.h"
 #include "service/service_fixture.h"
 
 namespace vs::testing {
@@ -44,6 +45,24 @@ std::string inflatedFragment(const std::string& fragment) {
   out.resize(z.total_out);
   inflateEnd(&z);
   return result == Z_STREAM_END ? out : "(does not inflate)";
+}
+
+TEST(RateLimit, GivesRequestsBackEvenlyAndForgetsQuietAddresses) {
+  service::RateLimit limit(3, 60);  // one back every 20 s
+  const auto t0 = service::RateLimit::Clock::now();
+  double retry = 0;
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(limit.take("a", retry, t0)) << i;
+  EXPECT_FALSE(limit.take("a", retry, t0));
+  EXPECT_NEAR(retry, 20, 0.01);
+  EXPECT_TRUE(limit.take("b", retry, t0)) << "another address has its own";
+  EXPECT_FALSE(limit.take("a", retry, t0 + std::chrono::seconds(19)));
+  EXPECT_TRUE(limit.take("a", retry, t0 + std::chrono::seconds(21)));
+  EXPECT_FALSE(limit.take("a", retry, t0 + std::chrono::seconds(22)));
+  EXPECT_EQ(limit.addresses(), 2u);
+  // A minute and more of quiet gives every request back: the address is
+  // forgotten.
+  EXPECT_TRUE(limit.take("c", retry, t0 + std::chrono::seconds(200)));
+  EXPECT_EQ(limit.addresses(), 1u);
 }
 
 TEST(BoardPage, EscapesEveryTextAndLinksEachRunToTheWatcher) {
