@@ -1,6 +1,7 @@
 #include "service/score_service.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <charconv>
@@ -61,6 +62,14 @@ std::string trimmed(std::string s) {
   return s.substr(from);
 }
 
+// The library listens with a backlog of 5 connections: a burst of clients
+// beyond it is dropped by the system. Once bound, the socket listens again
+// with the system's largest.
+class BoardServer : public httplib::Server {
+ public:
+  void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+};
+
 }  // namespace
 
 ScoreService::ScoreService(const ServiceOptions& options, ScoreStore& store)
@@ -71,16 +80,18 @@ ScoreService::ScoreService(const ServiceOptions& options, ScoreStore& store)
             options.limits),
       submits_(options.submitCount, options.submitSeconds),
       reads_(options.readCount, options.readSeconds),
-      server_(std::make_unique<httplib::Server>()) {
+      server_(std::make_unique<BoardServer>()) {
   const unsigned connections =
-      options_.connections != 0 ? options_.connections : std::max(16u, 4 * pool_.workers());
+      options_.connections != 0 ? options_.connections : std::max(64u, 4 * pool_.workers());
   server_->new_task_queue = [connections] { return new httplib::ThreadPool(connections); };
   server_->set_payload_max_length(maxBodyBytes(options_.limits));
   server_->set_read_timeout(options_.ioTimeoutSeconds, 0);
   server_->set_write_timeout(options_.ioTimeoutSeconds, 0);
   server_->set_tcp_nodelay(true);
   server_->set_keep_alive_timeout(2);
-  server_->set_keep_alive_max_count(100);
+  // A connection kept open holds its thread: a few requests each, so that
+  // the connections waiting for a thread get one soon.
+  server_->set_keep_alive_max_count(20);
   if (!options_.siteDir.empty()) server_->set_mount_point("/play", options_.siteDir);
 
   server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
@@ -154,6 +165,7 @@ bool ScoreService::bind(std::string& error) {
             std::strerror(errno);
     return false;
   }
+  static_cast<BoardServer&>(*server_).widenBacklog();
   return true;
 }
 

@@ -37,7 +37,7 @@ struct ServiceOptions {
   std::string siteDir;             // the game's site, served under /play/
   std::string pageUrl = "/play/";  // where the board's watch links open the page
   unsigned workers = 0;            // replay workers; 0: one for each processor
-  unsigned connections = 0;        // connections served at once; 0: 4 for each worker, 16 at least
+  unsigned connections = 0;        // connections served at once; 0: 4 for each worker, 64 at least
   ReplayLimits limits;
   double submitCount = 10, submitSeconds = 60;  // submissions per address
   double readCount = 600, readSeconds = 60;     // other requests per address
