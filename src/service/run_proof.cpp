@@ -102,7 +102,9 @@ RunProof proveRun(std::string_view text, const ReplayLimits& limits) {
   if (text.size() > limits.maxRunBytes) {
     return refused("the run is larger than " + std::to_string(limits.maxRunBytes) + " bytes");
   }
-  if (text.substr(0, text.find('\n')) != kRunFirstLine) {
+  std::string_view firstLine = text.substr(0, text.find('\n'));
+  if (!firstLine.empty() && firstLine.back() == '\r') firstLine.remove_suffix(1);
+  if (firstLine != kRunFirstLine) {
     return refused("not a run file: its first line is not '" + std::string(kRunFirstLine) + "'");
   }
   if (const std::string format = runFormat(text); format != kRunFormat) {

@@ -234,6 +234,13 @@ TEST_F(ServiceTest, TheOperatorListsAndRemovesEntries) {
   Exit bad = runChild({VS_SCORES, "--db", "board.sqlite", "--remove", "x"}, dir_,
                       std::chrono::seconds(30));
   EXPECT_EQ(bad.status, 2) << bad.describe();
+  // Serving needs the title picture the runs were played with.
+  fs::create_directories(dir_ / "empty");
+  Exit noPicture = runChild({VS_SCORES, "--db", "board.sqlite", "--listen", "127.0.0.1:0"},
+                            dir_ / "empty", std::chrono::seconds(30));
+  EXPECT_EQ(noPicture.status, 1) << noPicture.describe();
+  EXPECT_NE(noPicture.err.find("cannot read the title picture vskim.vsk"), std::string::npos)
+      << noPicture.err;
 }
 
 // SIGTERM while runs are replayed: each run taken is answered, then the

@@ -238,10 +238,12 @@ TEST_F(ServiceTest, TheSameGameIsOneEntry) {
   auto first = post("first", run);
   ASSERT_TRUE(first);
   ASSERT_EQ(first->status, 201) << first->body;
-  // The same start tick and key lines: the checks and clock line are not
-  // what makes a game, a name neither.
+  // The same start tick and key lines: comments and line ends are not what
+  // makes a game, a name neither.
   const std::string again = replaced(run, "# clock ", "# a comment\n# clock ");
-  for (const std::string& text : {run, again}) {
+  std::string crlf;
+  for (const char c : run) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (const std::string& text : {run, again, crlf}) {
     auto second = post("second", text);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->status, 200) << second->body;
