@@ -22,7 +22,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release > "$build/bench-configure.log"
 }
 targets=(voidskimmer-bench voidskimmer-replay voidskimmer title_picture)
 # The score board's figures, where the service is built.
-if grep -qs '^VS_BUILD_SERVICE:BOOL=ON' "$build/CMakeCache.txt" && [ -f "$build/CMakeFiles/voidskimmer-scores.dir/build.make" ]; then
+if cmake --build "$build" --target help 2> /dev/null | grep -q 'voidskimmer-scores-bench'; then
   targets+=(voidskimmer-scores voidskimmer-scores-bench)
 fi
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" > "$build/bench-build.log" 2>&1 || {
