@@ -24,6 +24,10 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release > "$build/bench-configure.log"
   exit 1
 }
 targets=(voidskimmer-bench voidskimmer-replay voidskimmer title_picture)
+# The score board's figures, where the service is built.
+if cmake --build "$build" --target help 2> /dev/null | grep -q 'voidskimmer-scores-bench'; then
+  targets+=(voidskimmer-scores voidskimmer-scores-bench)
+fi
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" > "$build/bench-build.log" 2>&1 || {
   tail -40 "$build/bench-build.log" >&2
   exit 1
@@ -184,3 +188,14 @@ window_peak() {
   wait "$xvfb" 2> /dev/null || true
 }
 window_peak
+
+# The score board: verified runs a second against the replay tool's, and a
+# load of submissions.
+echo
+if [ -x "$build/bench/voidskimmer-scores-bench" ]; then
+  submissions=10000
+  if [ -n "${VS_BENCH_QUICK:-}" ]; then submissions=2000; fi
+  "$build/bench/voidskimmer-scores-bench" "" "$submissions" 2>&1 || echo "  (the score board's figures failed)"
+else
+  echo "Score board: not measured (the service is not built; scripts/setup.sh installs its libraries)"
+fi

@@ -3,7 +3,8 @@
 # configures and builds it (CMake, Release) in build/ (or $VS_BUILD_DIR).
 # With --play (as ./play.sh runs it) only what building and playing need is
 # installed, and only the game and the runner that verifies its recorded runs
-# are built; otherwise the test tools too.
+# are built; otherwise the score board service's libraries and the test tools
+# too.
 # With --web (as ./test.sh runs it) it also sets up the browser's version
 # and its tests: Debian's emscripten and chromium, the web build in
 # build/web/ (scripts/build-web.sh) and playwright-core from npm in
@@ -18,6 +19,12 @@ mode="${1:-}"
 play_packages=(
   cmake g++ make pkg-config
   libsdl2-dev libx11-dev libxext-dev libxrender-dev console-data libpng-dev zlib1g-dev nlohmann-json3-dev
+)
+# The score board service (built only where these are found): HTTP, SOCI with
+# its SQLite and PostgreSQL backends and the headers they need, ICU's
+# character classes for players' names, OpenSSL's digests.
+service_packages=(
+  libcpp-httplib-dev libsoci-dev libboost-dev libsqlite3-dev libpq-dev libicu-dev libssl-dev
 )
 # Testing, the benchmarks, the fuzzers and the Debian package.
 test_packages=(
@@ -52,7 +59,7 @@ if [ "$mode" = "--play" ]; then
   cmake --build "$build_dir" -j "$(nproc)" --target voidskimmer voidskimmer-replay title_picture
   exit 0
 fi
-install_missing "${play_packages[@]}" "${test_packages[@]}"
+install_missing "${play_packages[@]}" "${service_packages[@]}" "${test_packages[@]}"
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DVS_BUILD_TESTS=ON ${VS_CMAKE_ARGS:-}
 cmake --build "$build_dir" -j "$(nproc)"
 

@@ -52,7 +52,7 @@ void RunVerifier::tickEnds(int64_t tick) {
   ++next_;
 }
 
-int RunVerifier::finish(const Context& ctx, int status, int64_t tick) {
+int RunVerifier::finish(const Context& ctx, int status, int64_t tick, bool print) {
   const std::string screen = endReasonText(ctx.endReason);
   try {
     if (failure_.empty() && status != kStatusCheckFailed) {
@@ -88,11 +88,13 @@ int RunVerifier::finish(const Context& ctx, int status, int64_t tick) {
     status = kStatusCheckFailed;
   }
   if (!failure_.empty()) {
-    std::printf("check failed: %s\n", failure_.c_str());
-    return kStatusCheckFailed;
+    verdict_ = "check failed: " + failure_;
+    status = kStatusCheckFailed;
+  } else {
+    verdict_ = "replayed exactly: " + std::to_string(next_) + " checks matched, ended " +
+               describe(outcomeOf(ctx, tick));
   }
-  std::printf("replayed exactly: %zu checks matched, ended %s\n", next_,
-              describe(outcomeOf(ctx, tick)).c_str());
+  if (print) std::printf("%s\n", verdict_.c_str());
   return status;
 }
 

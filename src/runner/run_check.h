@@ -27,9 +27,13 @@ class RunVerifier {
   // check that differs.
   void tickEnds(int64_t tick);
   // Once the run has ended with `status` at `tick`: checks what is left,
-  // prints the verdict and returns the exit status (5 on a difference, else
-  // the game's own; 0 for a closed run stopped where it was closed).
-  int finish(const Context& ctx, int status, int64_t tick);
+  // prints the verdict (unless `print` is false) and returns the exit status
+  // (5 on a difference, else the game's own; 0 for a closed run stopped
+  // where it was closed).
+  int finish(const Context& ctx, int status, int64_t tick, bool print = true);
+  // The verdict's line, once finished: "replayed exactly: ..." or
+  // "check failed: ...".
+  const std::string& verdict() const { return verdict_; }
 
  private:
   [[noreturn]] void differs(std::string message);
@@ -39,6 +43,7 @@ class RunVerifier {
   size_t next_ = 0;  // the first check not yet compared
   int64_t lastMatched_ = -1;
   std::string failure_;
+  std::string verdict_;
 };
 
 }  // namespace vs

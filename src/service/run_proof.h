@@ -1,0 +1,38 @@
+// A run file proved by replaying it in the process with the game's own core:
+// its keys from its start tick, with the title picture of the working
+// folder, must give every check line and the outcome it claims. What is
+// recorded of a run is what the replay gave, never what its header says.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "runner/key_script.h"
+
+namespace vs::service {
+
+struct ReplayLimits {
+  size_t maxRunBytes = 64 * 1024;
+  int64_t maxTicks = 400000;  // about six hours of the game's time
+  double maxCpuSeconds = 10;  // of the replaying thread
+};
+
+struct RunProof {
+  bool verified = false;
+  // Why the run was refused, in the replay tool's words where the replay
+  // found it ("check failed: ..."); empty when verified.
+  std::string refusal;
+  RunOutcome outcome;  // how the replay ended: ending, score, ticks
+  int64_t startTick = 0;
+  // The game the run is: its start tick and key lines, as a SHA-256 in hex.
+  // Two runs of one game have the same.
+  std::string gameDigest;
+};
+
+// Replays `text` within `limits`. Safe to call on several threads at once:
+// each replay has a context of its own.
+RunProof proveRun(std::string_view text, const ReplayLimits& limits);
+
+}  // namespace vs::service
