@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "frame/procedures.h"
 #include "platform/shared/watch_overlay.h"
+#include "sequences/sequences.h"
 #include "service/score_service.h"
 #include "service/score_store.h"
 

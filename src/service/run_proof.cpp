@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "display/errors.h"
-#include "frame/procedures.h"
+#include "game/game.h"
 #include "platform/headless/headless_platform.h"
 #include "runner/run_check.h"
 #include "runner/run_file.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "frame/procedures.h"
+#include "game/game.h"
 #include "platform/headless/headless_platform.h"
 #include "runner/key_script.h"
 #include "runner/run_file.h"
