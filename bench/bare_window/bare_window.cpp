@@ -1,6 +1,5 @@
 // A bare window, which the first-frame benchmark holds the game's launch
-// against: SDL's video started as the game starts it (with the same offers
-// of a compose cache and of no session bus), a window of the given size
+// against: SDL's video started as the game starts it, a window of the given size
 // drawn on the processor, one black picture presented, and then nothing
 // until SIGTERM. What the game's launch takes beyond this one's is the
 // game's own.
@@ -10,9 +9,6 @@
 #include <signal.h>
 
 #include <cstdlib>
-
-#include "platform/sdl/compose_cache.h"
-#include "platform/sdl/session_bus.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
@@ -25,8 +21,6 @@ int main(int argc, char** argv) {
   sigaddset(&stop, SIGINT);
   sigprocmask(SIG_BLOCK, &stop, nullptr);  // before SDL starts any thread
 
-  vs::offerComposeCache();
-  vs::skipHopelessBusSearch();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
