@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -613,6 +614,104 @@ TEST_F(WindowSession, UnderAWindowManager) {
   EXPECT_EQ(log(), "voidskimmer: the window was lost\n");
 }
 
+// The numbers of an X property of `window` ("-root" for the root window),
+// as xprop prints them: "NAME(CARDINAL) = 1, 2, 3".
+std::vector<int> propertyNumbers(const XSession& x, const std::string& window,
+                                 const std::string& name) {
+  const testing::Exit e = x.run(window == "-root" ? std::vector<std::string>{"xprop", "-root", name}
+                                                  : std::vector<std::string>{"xprop", "-id", window, name});
+  std::vector<int> numbers;
+  const size_t equals = e.out.find('=');
+  if (equals == std::string::npos) return numbers;
+  std::istringstream in(e.out.substr(equals + 1));
+  std::string item;
+  while (std::getline(in, item, ',')) numbers.push_back(std::atoi(item.c_str()));
+  return numbers;
+}
+
+// Under a window manager on a screen smaller than the largest window: the
+// whole frame (the manager's title bar and borders counted) lies inside the
+// work area at the first start, with a remembered size larger than the
+// screen, and at every one of ten starts; the remembered place does not
+// move from one start to the next.
+TEST_F(WindowSession, TheFrameLiesInsideTheWorkAreaAndItsPlaceHolds) {
+  x_.emplace("1366x768x24");
+  ASSERT_TRUE(x_->ready()) << "Xvfb did not start";
+  if (!x_->startWindowManager()) GTEST_SKIP() << "openbox is not installed";
+  const fs::path file = folder_ / "config" / "voidskimmer" / "settings.json";
+  // The frame's rectangle on the screen, once the manager has framed it.
+  const auto frameInside = [&](std::string& why) {
+    const std::vector<int> extents = propertyNumbers(*x_, window_, "_NET_FRAME_EXTENTS");
+    const std::vector<int> area = propertyNumbers(*x_, "-root", "_NET_WORKAREA");
+    const testing::Exit e = x_->run({"xwininfo", "-id", window_});
+    XSession::Geometry g;
+    for (auto [label, field] : {std::pair{"Absolute upper-left X:", &g.x},
+                                {"Absolute upper-left Y:", &g.y},
+                                {"Width:", &g.width},
+                                {"Height:", &g.height}}) {
+      const size_t at = e.out.find(label);
+      if (at != std::string::npos) *field = std::atoi(e.out.c_str() + at + std::strlen(label));
+    }
+    if (extents.size() != 4 || area.size() < 4 || g.width == 0) {
+      why = "no frame or work area yet";
+      return false;
+    }
+    const int left = g.x - extents[0], top = g.y - extents[2];
+    const int right = g.x + g.width + extents[1], bottom = g.y + g.height + extents[3];
+    why = "frame " + std::to_string(left) + "," + std::to_string(top) + " to " +
+          std::to_string(right) + "," + std::to_string(bottom) + " in the work area " +
+          std::to_string(area[0]) + "," + std::to_string(area[1]) + " " +
+          std::to_string(area[2]) + "x" + std::to_string(area[3]);
+    return extents[2] > 0 && left >= area[0] && top >= area[1] && right <= area[0] + area[2] &&
+           bottom <= area[1] + area[3];
+  };
+  const auto startAndClose = [&] {
+    startGame();
+    std::string why;
+    EXPECT_TRUE(testing::eventually([&] { return frameInside(why); }, 10s)) << why;
+    EXPECT_TRUE(x_->requestClose(window_));
+    expectEnd(0, 10s);
+    const nlohmann::json saved = nlohmann::json::parse(testing::readWholeFile(file));
+    return saved.contains("window") ? saved["window"] : nlohmann::json{};
+  };
+
+  const nlohmann::json first = startAndClose();
+  for (int start = 1; start < 10; ++start) {
+    const nlohmann::json now = startAndClose();
+    EXPECT_EQ(now, first) << "start " << start;
+  }
+
+  std::ofstream(file) << R"({ "window": { "x": 200, "y": 150, "width": 2400, "height": 1800 } })";
+  const nlohmann::json clamped = startAndClose();
+  EXPECT_LE(clamped["width"], 1366);
+  EXPECT_LE(clamped["height"], 768);
+}
+
+// Watching a run that ended with the ship destroyed, seeking back from its
+// end (End, then PgDn; End, then Left twice) starts it again and goes on,
+// at several window sizes, under a window manager.
+TEST_F(WindowSession, SeekingBackFromTheEndOfARunGoesOn) {
+  if (!x_->startWindowManager()) GTEST_SKIP() << "openbox is not installed";
+  fs::copy_file(testing::scriptPath("contacts_destroy_ship.keys"), folder_ / "run.keys");
+  for (const auto& [width, height] : {std::pair{"640", "480"}, {"1000", "750"}, {"1280", "960"}}) {
+    SCOPED_TRACE(std::string(width) + "x" + height);
+    startGame({"--watch", "run.keys"});
+    x_->run({"xdotool", "windowsize", "--sync", window_, width, height});
+    for (const std::vector<std::string>& keys :
+         {std::vector<std::string>{"End", "Next"}, {"End", "Left", "Left"}}) {
+      for (const std::string& key : keys) {
+        ASSERT_TRUE(x_->key(window_, key));
+        std::this_thread::sleep_for(300ms);
+      }
+      std::this_thread::sleep_for(1s);
+      ASSERT_TRUE(game_->running()) << game_->wait(0ms).describe();
+    }
+    ASSERT_TRUE(x_->key(window_, "Escape"));
+    expectEnd(0, 10s);
+    EXPECT_EQ(log(), "");
+  }
+}
+
 TEST_F(WindowSession, MissingDisplayIsOneLineAndStatusOne) {
   game_.emplace(std::vector<std::string>{VS_GAME}, folder_,
                 Child::Env{{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
@@ -620,6 +719,25 @@ TEST_F(WindowSession, MissingDisplayIsOneLineAndStatusOne) {
   const std::string out = log();
   EXPECT_NE(out.find("voidskimmer: cannot open a window"), std::string::npos) << out;
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+}
+
+// VOIDSKIMMER_RENDERER takes what the settings file takes: every one of
+// those gets as far as the window (here none), any other name is refused.
+TEST_F(WindowSession, RendererNamesAreThoseOfTheSettingsFile) {
+  for (const auto& [name, said] : {std::pair{"auto", "cannot open a window"},
+                                   {"software", "cannot open a window"},
+                                   {"gpu", "cannot open a window"},
+                                   {"fast", "VOIDSKIMMER_RENDERER is \"fast\", not auto"}}) {
+    const testing::Exit e = testing::runChild(
+        {VS_GAME}, folder_, 10s,
+        Child::Env{{"DISPLAY", std::nullopt},
+                   {"WAYLAND_DISPLAY", std::nullopt},
+                   {"VOIDSKIMMER_RENDERER", name}});
+    ASSERT_TRUE(e.exited) << name << ": " << e.describe();
+    EXPECT_EQ(e.status, 1) << name;
+    EXPECT_NE(e.err.find(said), std::string::npos) << name << ": " << e.err;
+    EXPECT_EQ(std::count(e.err.begin(), e.err.end(), '\n'), 1) << name << ": " << e.err;
+  }
 }
 
 // The widest run of pixels along a row of the picture on the screen whose
