@@ -618,8 +618,9 @@ TEST_F(WindowSession, UnderAWindowManager) {
 // as xprop prints them: "NAME(CARDINAL) = 1, 2, 3".
 std::vector<int> propertyNumbers(const XSession& x, const std::string& window,
                                  const std::string& name) {
-  const testing::Exit e = x.run(window == "-root" ? std::vector<std::string>{"xprop", "-root", name}
-                                                  : std::vector<std::string>{"xprop", "-id", window, name});
+  const testing::Exit e =
+      x.run(window == "-root" ? std::vector<std::string>{"xprop", "-root", name}
+                              : std::vector<std::string>{"xprop", "-id", window, name});
   std::vector<int> numbers;
   const size_t equals = e.out.find('=');
   if (equals == std::string::npos) return numbers;
@@ -660,8 +661,8 @@ TEST_F(WindowSession, TheFrameLiesInsideTheWorkAreaAndItsPlaceHolds) {
     const int right = g.x + g.width + extents[1], bottom = g.y + g.height + extents[3];
     why = "frame " + std::to_string(left) + "," + std::to_string(top) + " to " +
           std::to_string(right) + "," + std::to_string(bottom) + " in the work area " +
-          std::to_string(area[0]) + "," + std::to_string(area[1]) + " " +
-          std::to_string(area[2]) + "x" + std::to_string(area[3]);
+          std::to_string(area[0]) + "," + std::to_string(area[1]) + " " + std::to_string(area[2]) +
+          "x" + std::to_string(area[3]);
     return extents[2] > 0 && left >= area[0] && top >= area[1] && right <= area[0] + area[2] &&
            bottom <= area[1] + area[3];
   };
@@ -692,10 +693,14 @@ TEST_F(WindowSession, TheFrameLiesInsideTheWorkAreaAndItsPlaceHolds) {
 // at several window sizes, under a window manager.
 TEST_F(WindowSession, SeekingBackFromTheEndOfARunGoesOn) {
   if (!x_->startWindowManager()) GTEST_SKIP() << "openbox is not installed";
-  fs::copy_file(testing::scriptPath("contacts_destroy_ship.keys"), folder_ / "run.keys");
+  // The run as the window records it, its outcome saying where it ended: a
+  // short one, so that a seek back from its end lands before play, on a
+  // screen of another size than the one it leaves.
+  std::ofstream(folder_ / "destroyed.run")
+      << "# voidskimmer run\n# version 1.0\n# outcome destroyed score 0 ticks 800\n200 Enter\n";
   for (const auto& [width, height] : {std::pair{"640", "480"}, {"1000", "750"}, {"1280", "960"}}) {
     SCOPED_TRACE(std::string(width) + "x" + height);
-    startGame({"--watch", "run.keys"});
+    startGame({"--watch", "destroyed.run"});
     x_->run({"xdotool", "windowsize", "--sync", window_, width, height});
     for (const std::vector<std::string>& keys :
          {std::vector<std::string>{"End", "Next"}, {"End", "Left", "Left"}}) {
@@ -709,6 +714,105 @@ TEST_F(WindowSession, SeekingBackFromTheEndOfARunGoesOn) {
     ASSERT_TRUE(x_->key(window_, "Escape"));
     expectEnd(0, 10s);
     EXPECT_EQ(log(), "");
+  }
+}
+
+// A resize is drawn within a frame of the game (60 ms) while the game
+// waits for a key at the banner, while it is paused, and while a watched run
+// is paused: the window shows the picture laid out anew, not what it showed
+// before cropped to the new size.
+TEST_F(WindowSession, AResizeIsDrawnWithinAFrame) {
+  fs::copy_file(testing::scriptPath("clear_level.keys"), folder_ / "run.keys");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args, keys;
+  };
+  for (const Case& c : {Case{"banner", {}, {"Tab"}}, Case{"paused", {}, {"Tab", "p"}},
+                        Case{"watching", {"--watch", "run.keys"}, {"space"}}}) {
+    SCOPED_TRACE(c.name);
+    startGame(c.args);
+    for (const std::string& key : c.keys) ASSERT_TRUE(x_->key(window_, key));
+    std::this_thread::sleep_for(2500ms);  // the title skipped, the notices gone
+    for (const auto& [width, height] : {std::pair{900, 700}, {1100, 800}, {700, 900}}) {
+      const XSession::Geometry before = geometry();
+      const std::vector<uint32_t> old = x_->pixels(window_, before.width, before.height);
+      ASSERT_FALSE(old.empty());
+      // What the window shows at the new size while nothing draws it anew.
+      const auto stale = [&](const std::vector<uint32_t>& now) {
+        for (int y = 0; y < std::min(height, before.height); ++y) {
+          for (int x = 0; x < std::min(width, before.width); ++x) {
+            if (now[static_cast<size_t>(y) * width + x] !=
+                old[static_cast<size_t>(y) * before.width + x])
+              return false;
+          }
+        }
+        return true;
+      };
+      x_->run({"xdotool", "windowsize", "--sync", window_, std::to_string(width),
+               std::to_string(height)});
+      const auto resized = std::chrono::steady_clock::now();
+      std::vector<uint32_t> now;
+      do {
+        now = x_->pixels(window_, width, height);
+      } while (!now.empty() && stale(now) && std::chrono::steady_clock::now() - resized < 2s);
+      const auto took = std::chrono::steady_clock::now() - resized;
+      EXPECT_LT(took, 60ms * VS_SLOW_BUILD_FACTOR)
+          << width << "x" << height << ": " << std::chrono::duration<double>(took).count() << " s";
+      // What showed first was the whole picture, as it stays.
+      std::this_thread::sleep_for(300ms);
+      EXPECT_EQ(x_->pixels(window_, width, height), now) << width << "x" << height;
+    }
+    ASSERT_TRUE(x_->requestClose(window_));
+    expectEnd(0, 10s);
+  }
+}
+
+// Under a Wayland compositor without X (Debian's weston, nested in the X
+// server, and the game told of no X display): the game draws its title and
+// plays, on the processor path and by the automatic choice, and ends as
+// ever on SIGTERM.
+TEST_F(WindowSession, PlaysUnderAWaylandCompositor) {
+  if (!testing::onPath("weston")) GTEST_SKIP() << "weston is not installed";
+  const fs::path runtime = folder_ / "runtime";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  const std::string socket = "voidskimmer-test";
+  Child weston({"weston", "--backend=x11-backend.so", "--use-pixman", "--socket=" + socket,
+                "--width=1024", "--height=768"},
+               folder_, {{"DISPLAY", x_->display()}, {"XDG_RUNTIME_DIR", runtime.string()}});
+  ASSERT_TRUE(testing::eventually([&] { return fs::exists(runtime / socket); }, 10s))
+      << "weston did not start: " << weston.err();
+  // The title's fire and lettering: orange and yellow on the screen.
+  const auto titleShows = [&] {
+    const RgbImage screen = screenshot();
+    int fiery = 0;
+    for (int y = 0; y < screen.height; ++y) {
+      for (int x = 0; x < screen.width; ++x) {
+        const uint8_t* p = screen.at(x, y);
+        fiery += p[0] > 200 && p[1] > 60 && p[2] < 80;
+      }
+    }
+    return fiery > 5000;
+  };
+  for (const std::optional<std::string>& renderer :
+       {std::optional<std::string>("software"), std::optional<std::string>()}) {
+    SCOPED_TRACE(renderer.value_or("automatic"));
+    game_.emplace(std::vector<std::string>{VS_GAME}, folder_,
+                  Child::Env{{"DISPLAY", std::nullopt},
+                             {"WAYLAND_DISPLAY", socket},
+                             {"SDL_VIDEODRIVER", "wayland"},
+                             {"XDG_RUNTIME_DIR", runtime.string()},
+                             {"SDL_AUDIODRIVER", "dummy"},
+                             {"VOIDSKIMMER_RENDERER", renderer},
+                             {"XDG_CONFIG_HOME", (folder_ / "config").string()},
+                             {"XDG_DATA_HOME", (folder_ / "data").string()}});
+    EXPECT_TRUE(testing::eventually([&] { return titleShows(); }, 20s, 250ms))
+        << "no title on the screen";
+    ASSERT_TRUE(game_->running()) << game_->wait(0ms).describe();
+    const testing::Exit e = game_->stop(SIGTERM, 10s);
+    ASSERT_TRUE(e.exited) << e.describe();
+    EXPECT_EQ(e.status, 0) << e.describe();
+    EXPECT_EQ(e.err, "") << e.describe();
   }
 }
 
@@ -728,11 +832,10 @@ TEST_F(WindowSession, RendererNamesAreThoseOfTheSettingsFile) {
                                    {"software", "cannot open a window"},
                                    {"gpu", "cannot open a window"},
                                    {"fast", "VOIDSKIMMER_RENDERER is \"fast\", not auto"}}) {
-    const testing::Exit e = testing::runChild(
-        {VS_GAME}, folder_, 10s,
-        Child::Env{{"DISPLAY", std::nullopt},
-                   {"WAYLAND_DISPLAY", std::nullopt},
-                   {"VOIDSKIMMER_RENDERER", name}});
+    const testing::Exit e = testing::runChild({VS_GAME}, folder_, 10s,
+                                              Child::Env{{"DISPLAY", std::nullopt},
+                                                         {"WAYLAND_DISPLAY", std::nullopt},
+                                                         {"VOIDSKIMMER_RENDERER", name}});
     ASSERT_TRUE(e.exited) << name << ": " << e.describe();
     EXPECT_EQ(e.status, 1) << name;
     EXPECT_NE(e.err.find(said), std::string::npos) << name << ": " << e.err;

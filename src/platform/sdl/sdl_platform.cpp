@@ -108,16 +108,17 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure,
 SdlPlatform::~SdlPlatform() {
   sound_.reset();
   input_.reset();
-  const bool lost = x11_ != nullptr && x11_->lost();
-  x11_.reset();
   stopSignals_.reset();
-  if (presenter_ != nullptr && lost) {
+  if (x11_ != nullptr && x11_->lost()) {
     // Taking down a window the X server no longer has only raises errors
     // that end the process on their own: the process is ending anyway.
     presenter_->abandon();
     return;
   }
   presenter_.reset();
+  // After the window: what the server still has to say about it is heard
+  // while the window's own error handler stands, before SDL puts Xlib's back.
+  x11_.reset();
   SDL_Quit();
 }
 

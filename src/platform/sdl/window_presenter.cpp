@@ -153,9 +153,13 @@ void WindowPresenter::fitFrame(bool sizeGiven) {
   if (!sizeGiven) fits = largestFourThree(roomWidth, roomHeight);
   fits = {std::max(fits.x, kMinimumWidth), std::max(fits.y, kMinimumHeight)};
   if (fits.x != width || fits.y != height) SDL_SetWindowSize(window_, fits.x, fits.y);
-  if (!placeable_) return;
   int x = usable.x + left + (roomWidth - fits.x) / 2;
   int y = usable.y + top + (roomHeight - fits.y) / 2;
+  if (!placeable_) {
+    // The system places the window; a place given stays as it was.
+    if (!sizeGiven) givenPlace_.x = x, givenPlace_.y = y;
+    return;
+  }
   if (sizeGiven) {
     const int firstX = usable.x + left, lastX = usable.x + usable.w - right - fits.x;
     const int firstY = usable.y + top, lastY = usable.y + usable.h - bottom - fits.y;

@@ -53,9 +53,11 @@ X11Window::X11Window(SDL_Window* window) {
 }
 
 X11Window::~X11Window() {
+  if (display_ == nullptr) return;
+  SDL_SetEventFilter(nullptr, nullptr);
   // The error handler stays: errors about the window may still come while
-  // SDL tears it down.
-  if (display_ != nullptr) SDL_SetEventFilter(nullptr, nullptr);
+  // SDL tears it down; those already on their way are heard now.
+  XSync(static_cast<Display*>(display_), False);
 }
 
 bool X11Window::lostBy(const SDL_Event& e) const {
