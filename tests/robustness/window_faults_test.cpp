@@ -153,6 +153,46 @@ TEST_F(WindowFaults, NoDisplayEndsWithOneLineNamingTheCause) {
   EXPECT_EQ(e.out, "");
 }
 
+// Forced to draw with the graphics card (by the environment or by the
+// settings file) where no renderer of SDL's can be made (an X server without
+// OpenGL, or SDL told to use its software renderer): one line naming SDL's
+// cause, and the game plays on the processor.
+TEST_F(WindowFaults, GpuForcedWhereItCannotBeMadeFallsBackToTheProcessorWithOneLine) {
+  withTitlePicture();
+  if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is missing";
+  display_ = std::make_unique<XSession>("800x600x24", std::vector<std::string>{"GLX"});
+  ASSERT_TRUE(display_->ready()) << "Xvfb did not start";
+  const std::filesystem::path config = dir_ / "config";
+  std::filesystem::create_directories(config / "voidskimmer");
+  std::ofstream(config / "voidskimmer" / "settings.json") << "{ \"renderer\": \"gpu\" }\n";
+  for (const bool bySettings : {false, true}) {
+    for (const char* renderDriver : {"", "software"}) {
+      SCOPED_TRACE(std::string(bySettings ? "settings" : "environment") + ", render driver \"" +
+                   renderDriver + "\"");
+      Child::Env env{{"DISPLAY", display_->display()},
+                     {"SDL_VIDEODRIVER", "x11"},
+                     {"SDL_AUDIODRIVER", "dummy"},
+                     {"SDL_RENDER_DRIVER", renderDriver},
+                     {"XDG_DATA_HOME", (dir_ / "data").string()},
+                     {"XDG_CONFIG_HOME", bySettings ? config.string() : (dir_ / "none").string()}};
+      if (!bySettings) env.push_back({"VOIDSKIMMER_RENDERER", "gpu"});
+      Child game({VS_GAME}, dir_, env);
+      std::this_thread::sleep_for(2s);
+      ASSERT_TRUE(game.running()) << game.wait(0ms).describe();
+      const Exit e = game.stop(SIGTERM, 10s);
+      ASSERT_TRUE(e.exited) << e.describe();
+      EXPECT_EQ(e.status, 0) << e.describe();
+      const auto lines = linesOf(e.err);
+      ASSERT_EQ(lines.size(), 1u) << e.err;
+      EXPECT_EQ(lines[0].rfind("voidskimmer: cannot draw the window with the graphics card (", 0),
+                0u)
+          << lines[0];
+      EXPECT_NE(lines[0].find("): drawing it on the processor"), std::string::npos) << lines[0];
+      EXPECT_EQ(lines[0].find("()"), std::string::npos) << "an empty cause: " << lines[0];
+    }
+  }
+}
+
 TEST_F(WindowFaults, NoSoundDeviceWarnsOnceAndPlaysSilently) {
   withTitlePicture();
   startGame("nonexistent");
