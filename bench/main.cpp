@@ -86,8 +86,10 @@ class Summary {
     const Result* r = find(name);
     const Result* floor = find(floorName);
     if (r == nullptr || floor == nullptr || floor->seconds <= 0) return;
-    std::printf("  %-34s %10s; the game's is %.2fx that\n", label, duration(floor->seconds).c_str(),
-                r->seconds / floor->seconds);
+    const double beyond = r->seconds - floor->seconds;
+    std::printf("  %-34s %10s; the game's is %.2fx that, %s beyond it (target: at most 10 ms)\n",
+                label, duration(floor->seconds).c_str(), r->seconds / floor->seconds,
+                beyond > 0 ? duration(beyond).c_str() : "nothing");
   }
 
   // A time against the tick, and against a target when there is one.
@@ -185,8 +187,6 @@ void printSummary(const std::map<std::string, Result>& results) {
   std::printf("\nPresenting\n");
   s.time("present/window, busiest frame", "busiest frame into 1280x960", 0.2e-3);
   s.time("present/window, play", "a frame of play into 1280x960", 0.1e-3);
-  s.time("present/window on X, enlarged by the server, play", "play on X, the server enlarging",
-         0.1e-3);
   s.time("present/window on X, scaled and put, play", "play on X, scaled and put");
   // The target is for a player's launch. Run as root, the benchmarks launch
   // the game as a player too, and show root's own launches beside: those

@@ -770,7 +770,8 @@ TEST_F(WindowSession, AResizeIsDrawnWithinAFrame) {
 // Under a Wayland compositor without X (Debian's weston, nested in the X
 // server, and the game told of no X display): the game draws its title and
 // plays, on the processor path and by the automatic choice, and ends as
-// ever on SIGTERM.
+// ever on SIGTERM. A Wayland client cannot place its window: the place
+// remembered stays as it was, the size is remembered.
 TEST_F(WindowSession, PlaysUnderAWaylandCompositor) {
   if (!testing::onPath("weston")) GTEST_SKIP() << "weston is not installed";
   const fs::path runtime = folder_ / "runtime";
@@ -782,6 +783,8 @@ TEST_F(WindowSession, PlaysUnderAWaylandCompositor) {
                folder_, {{"DISPLAY", x_->display()}, {"XDG_RUNTIME_DIR", runtime.string()}});
   ASSERT_TRUE(testing::eventually([&] { return fs::exists(runtime / socket); }, 10s))
       << "weston did not start: " << weston.err();
+  const fs::path settings = folder_ / "config" / "voidskimmer" / "settings.json";
+  fs::create_directories(settings.parent_path());
   // The title's fire and lettering: orange and yellow on the screen.
   const auto titleShows = [&] {
     const RgbImage screen = screenshot();
@@ -797,6 +800,8 @@ TEST_F(WindowSession, PlaysUnderAWaylandCompositor) {
   for (const std::optional<std::string>& renderer :
        {std::optional<std::string>("software"), std::optional<std::string>()}) {
     SCOPED_TRACE(renderer.value_or("automatic"));
+    std::ofstream(settings)
+        << R"({ "window": { "x": 123, "y": 45, "width": 800, "height": 600 } })";
     game_.emplace(std::vector<std::string>{VS_GAME}, folder_,
                   Child::Env{{"DISPLAY", std::nullopt},
                              {"WAYLAND_DISPLAY", socket},
@@ -813,6 +818,11 @@ TEST_F(WindowSession, PlaysUnderAWaylandCompositor) {
     ASSERT_TRUE(e.exited) << e.describe();
     EXPECT_EQ(e.status, 0) << e.describe();
     EXPECT_EQ(e.err, "") << e.describe();
+    const nlohmann::json saved = nlohmann::json::parse(testing::readWholeFile(settings));
+    EXPECT_EQ(saved["window"]["x"], 123);
+    EXPECT_EQ(saved["window"]["y"], 45);
+    EXPECT_EQ(saved["window"]["width"], 800);
+    EXPECT_EQ(saved["window"]["height"], 600);
   }
 }
 
