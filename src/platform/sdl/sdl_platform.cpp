@@ -44,6 +44,7 @@ bool showsNothing(std::string_view driver) {
 }
 
 bool startVideo(std::string& failure) {
+  X11Window::guardErrors();
   QuietStandardError quiet;
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     failure = std::string("cannot open a window: ") + SDL_GetError();

@@ -72,11 +72,11 @@ std::unique_ptr<WindowPresenter> WindowPresenter::open(std::string& failure, Dra
   const std::string_view driver = driverName != nullptr ? driverName : "";
   if (drawing == Drawing::automatic)
     drawing = hasRenderDevice() ? Drawing::renderer : Drawing::processor;
-  // On X11 the window's own pixels need no OpenGL: without this SDL would
-  // load it to back them. Elsewhere SDL knows best (its Wayland driver has
-  // no window pixels without it).
+  // The window's own pixels need no OpenGL (on X11, and SDL's offscreen
+  // window): without this SDL would load it to back them. On Wayland SDL
+  // knows best: its driver has no window pixels without it.
   const auto ownPixelsWithoutGl = [&] {
-    if (driver == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (driver != "wayland") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   };
   if (drawing == Drawing::processor) ownPixelsWithoutGl();
 

@@ -22,6 +22,7 @@ constexpr int kMostDroppedAtOnce = 1 << 20;
 std::atomic<unsigned long> watched{0};
 std::atomic<bool> lostWindow{false};
 XErrorHandler previousHandler = nullptr;
+bool guarded = false;  // the handler stands under SDL's
 
 int onError(Display* display, XErrorEvent* e) {
   const bool ours = watched != 0 && e->resourceid == watched;
@@ -33,6 +34,12 @@ int onError(Display* display, XErrorEvent* e) {
 }
 
 }  // namespace
+
+void X11Window::guardErrors() {
+  XErrorHandler before = XSetErrorHandler(&onError);
+  if (before != &onError) previousHandler = before;
+  guarded = true;
+}
 
 X11Window::X11Window(SDL_Window* window) {
   SDL_SysWMinfo info;
@@ -46,8 +53,12 @@ X11Window::X11Window(SDL_Window* window) {
   window_ = info.info.x11.window;
   watched = window_;
   lostWindow = false;
-  XErrorHandler before = XSetErrorHandler(&onError);
-  if (before != &onError) previousHandler = before;
+  // Under SDL's own handler, which passes every error on to it, where it was
+  // put before SDL started; else over SDL's.
+  if (!guarded) {
+    XErrorHandler before = XSetErrorHandler(&onError);
+    if (before != &onError) previousHandler = before;
+  }
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_SetEventFilter(&X11Window::filter, this);
 }

@@ -21,6 +21,10 @@ class X11Window {
   // would keep only fifteen of them anyway.
   explicit X11Window(SDL_Window* window);
   ~X11Window();
+  // Before SDL starts: the window's error handler stands under SDL's from
+  // the first to the last, so that an error about the window that SDL's own
+  // requests meet as it ends (on a connection of its own) ends nothing.
+  static void guardErrors();
   X11Window(const X11Window&) = delete;
   X11Window& operator=(const X11Window&) = delete;
 
@@ -51,6 +55,7 @@ class X11Window {
 class X11Window {
  public:
   explicit X11Window(SDL_Window*) {}
+  static void guardErrors() {}
   bool lostBy(const SDL_Event&) const { return false; }
   bool lost() const { return false; }
   bool takeDroppedKeys() { return false; }
