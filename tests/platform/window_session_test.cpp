@@ -363,9 +363,8 @@ TEST_F(WindowSession, ClosingTheWindowEndsTheGame) {
 }
 
 // However the window goes (destroyed by another program while the title
-// draws, while the banner waits for a key and nothing draws, or in play,
-// where the X server enlarges the picture into the window), the game ends
-// at once, status 0, with one line.
+// draws, while the banner waits for a key and nothing draws, or in play),
+// the game ends at once, status 0, with one line.
 TEST_F(WindowSession, LosingTheWindowEndsTheGameWithOneLine) {
   const std::optional<Dump> banner = headlessDump(folder_ / "banner", "");
   ASSERT_TRUE(banner.has_value());
