@@ -58,8 +58,8 @@ class PictureScaler {
   // Between whole factors across: the target columns that picture columns
   // [first, end) reach.
   Span targetColumns(Span s) const;
-  // Where a draw goes: the canvas (with the black around the target
-  // rectangle), or the rows of drawRows (`across` 1, nothing around them).
+  // Where a draw goes: the canvas, with the black around the target
+  // rectangle (`canvas`).
   struct Target {
     uint32_t* pixels;
     int pitch;
