@@ -772,6 +772,11 @@ TEST_F(WindowSession, AResizeIsDrawnWithinAFrame) {
 // ever on SIGTERM. A Wayland client cannot place its window: the place
 // remembered stays as it was, the size is remembered.
 TEST_F(WindowSession, PlaysUnderAWaylandCompositor) {
+#if defined(__SANITIZE_ADDRESS__)
+  // SDL's Wayland driver backs every window with OpenGL, here rasterised on
+  // the processor.
+  GTEST_SKIP() << "OpenGL rasterised on the processor cannot run under AddressSanitizer";
+#endif
   if (!testing::onPath("weston")) GTEST_SKIP() << "weston is not installed";
   const fs::path runtime = folder_ / "runtime";
   fs::create_directories(runtime);
