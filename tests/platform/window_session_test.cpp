@@ -693,10 +693,12 @@ TEST_F(WindowSession, TheFrameLiesInsideTheWorkAreaAndItsPlaceHolds) {
 TEST_F(WindowSession, SeekingBackFromTheEndOfARunGoesOn) {
   if (!x_->startWindowManager()) GTEST_SKIP() << "openbox is not installed";
   // The run as the window records it, its outcome saying where it ended: a
-  // short one, so that a seek back from its end lands before play, on a
-  // screen of another size than the one it leaves.
+  // short one (the ship destroyed soon, the closing screen ended at tick
+  // 1000), so that a seek back from its end lands in play, on a screen of
+  // another size than the closing screen it leaves.
   std::ofstream(folder_ / "destroyed.run")
-      << "# voidskimmer run\n# version 1.0\n# outcome destroyed score 0 ticks 800\n200 Enter\n";
+      << "# voidskimmer run\n# version 1.0\n# outcome destroyed score 0 ticks 1000\n"
+      << "200 Enter\n1000 Enter\n";
   for (const auto& [width, height] : {std::pair{"640", "480"}, {"1000", "750"}, {"1280", "960"}}) {
     SCOPED_TRACE(std::string(width) + "x" + height);
     startGame({"--watch", "destroyed.run"});
