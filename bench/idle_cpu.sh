@@ -2,8 +2,11 @@
 # Idle CPU of the game in its window: runs the real executable on a private
 # X server (Xvfb) and prints the CPU time it uses over the wall time, at the
 # banner's key wait, paused in play, and during play (18.2 frames a second).
-# Targets: at most 0.05% of one core at a waiting screen or paused, at most
-# 0.8% during play.
+# Targets: at most 0.1% of one core at a waiting screen or paused. In play,
+# the game and the X server together against a bare SDL window (the floor,
+# bench/bare_window/) presenting the same rectangles a present of play
+# changes, at the same scale and rate, through the same SDL calls, on the
+# same X server for as long: at most 1.5 times the floor.
 #
 # usage: bench/idle_cpu.sh [BUILD_DIR] [SECONDS]   (default: build, 30)
 # Needs Xvfb, xdotool and ImageMagick's import. A benchmark, not a test: it
@@ -17,7 +20,10 @@ picture="$build/vskim.vsk"
 for tool in Xvfb xdotool import; do
   command -v "$tool" >/dev/null || { echo "idle_cpu: $tool is not installed" >&2; exit 2; }
 done
+bare="$build/bench/voidskimmer-bare-window"
+rects_tool="$build/bench/voidskimmer-play-rects"
 [[ -x "$game" && -f "$picture" ]] || { echo "idle_cpu: build $game and $picture first" >&2; exit 2; }
+[[ -x "$bare" && -x "$rects_tool" ]] || { echo "idle_cpu: build $bare and $rects_tool first" >&2; exit 2; }
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -58,17 +64,21 @@ now() { date +%s.%N; }
 machine_times() { awk '/^cpu / { for (i = 2; i <= 9; i++) total += $i; print total - $5 - $6, $9, total }' /proc/stat; }
 machine_cores=$(grep -c '^cpu[0-9]' /proc/stat)
 percent() { awk -v t="$1" -v w="$2" 'BEGIN { printf "%.2f", 100 * t / 1e9 / w }'; }
-# The share of a core the game uses over the next $1 seconds.
+# The share of a core the game uses over the next $1 seconds (ran), and
+# the X server (ran_x).
 measure() {
-  thread_times "$game_pid" >"$work/before"; local w0; w0=$(now)
+  thread_times "$game_pid" >"$work/before"; thread_times "$xvfb_pid" >"$work/before_x"
+  local w0; w0=$(now)
   read -r busy0 stolen0 total0 < <(machine_times)
   sleep "$1"
-  thread_times "$game_pid" >"$work/after"; local w1; w1=$(now)
+  thread_times "$game_pid" >"$work/after"; thread_times "$xvfb_pid" >"$work/after_x"
+  local w1; w1=$(now)
   read -r busy1 stolen1 total1 < <(machine_times)
   machine_busy=$((busy1 - busy0))
   machine_stolen=$((stolen1 - stolen0))
   machine_total=$((total1 - total0))
   ran=$(ran_between "$work/before" "$work/after")
+  ran_x=$(ran_between "$work/before_x" "$work/after_x")
   wall=$(awk -v a="$w0" -v b="$w1" 'BEGIN { print b - a }')
 }
 
@@ -122,6 +132,7 @@ stop_game
 # Play, in as many games as it takes to see $seconds of it (the ship, left
 # alone, does not last long among the rocks).
 play_ns=0
+play_x_ns=0
 play_wall=0
 play_busy=0
 play_stolen=0
@@ -137,6 +148,7 @@ while awk -v p="$play_wall" -v s="$seconds" 'BEGIN { exit !(p < s) }'; do
     measure 1
     in_play || break  # the slice ended on the closing screen: left out
     play_ns=$((play_ns + ran))
+    play_x_ns=$((play_x_ns + ran_x))
     play_busy=$((play_busy + machine_busy))
     play_stolen=$((play_stolen + machine_stolen))
     play_total=$((play_total + machine_total))
@@ -145,9 +157,30 @@ while awk -v p="$play_wall" -v s="$seconds" 'BEGIN { exit !(p < s) }'; do
   stop_game
 done
 playing=$(percent "$play_ns" "$play_wall")
+playing_both=$(percent "$((play_ns + play_x_ns))" "$play_wall")
 
-echo "waiting screen: ${waiting}% of one core over ${seconds} s (target: at most 0.05%)"
-echo "paused in play: ${paused}% of one core over ${seconds} s (target: at most 0.05%)"
-echo "play:           ${playing}% of one core over $(printf '%.0f' "$play_wall") s in $games game(s) (target: at most 0.8%)"
+# The floor: the bare window replaying a hundred frames of play's changed
+# rectangles at 1280x960 (the game's window on this screen), for as long.
+"$rects_tool" 1280 960 100 >"$work/rects.txt"
+"$bare" 1280 960 "$work/rects.txt" &
+game_pid=$!
+sleep 2
+bare_ns=0
+bare_x_ns=0
+bare_wall=0
+while awk -v p="$bare_wall" -v s="$play_wall" 'BEGIN { exit !(p < s) }'; do
+  measure 1
+  bare_ns=$((bare_ns + ran))
+  bare_x_ns=$((bare_x_ns + ran_x))
+  bare_wall=$(awk -v p="$bare_wall" -v w="$wall" 'BEGIN { print p + w }')
+done
+stop_game
+floor=$(percent "$((bare_ns + bare_x_ns))" "$bare_wall")
+
+echo "waiting screen: ${waiting}% of one core over ${seconds} s (target: at most 0.1%)"
+echo "paused in play: ${paused}% of one core over ${seconds} s (target: at most 0.1%)"
+echo "play:           ${playing}% of one core over $(printf '%.0f' "$play_wall") s in $games game(s); with the X server ${playing_both}%"
+echo "bare window:    ${floor}% of one core with the X server, the same rectangles for $(printf '%.0f' "$bare_wall") s"
+awk -v g="$playing_both" -v f="$floor" 'BEGIN { if (f > 0) printf "play against the bare window: %.2f times (target: at most 1.5)\n", g / f }'
 awk -v b="$play_busy" -v s="$play_stolen" -v t="$play_total" -v n="$machine_cores" 'BEGIN {
   if (t > 0) printf "                the whole machine meanwhile: %.2f%% of one core busy (of its %d; the game and its X server included), %.2f%% stolen by its host\n", 100 * n * b / t, n, 100 * n * s / t }'

@@ -98,8 +98,11 @@ class Summary {
     const Result* r = find(name);
     const Result* floor = find(floorName);
     if (r == nullptr || floor == nullptr || floor->seconds <= 0) return;
-    char ratio[32];
-    std::snprintf(ratio, sizeof ratio, "%.2f × the floor", r->seconds / floor->seconds);
+    const double beyond = r->seconds - floor->seconds;
+    char ratio[96];
+    std::snprintf(ratio, sizeof ratio, "%.2f × the floor, %s beyond it; at most 10 ms beyond: %s",
+                  r->seconds / floor->seconds, beyond > 0 ? duration(beyond).c_str() : "nothing",
+                  beyond <= 10e-3 ? "met" : "MISSED");
     row(named(label), duration(r->seconds), duration(floor->seconds), ratio);
   }
 
@@ -214,8 +217,6 @@ void printSummary(const std::map<std::string, Result>& results) {
   s.section("present");
   s.time("present/window, busiest frame", "busiest frame into 1280x960", 0.2e-3);
   s.time("present/window, play", "a frame of play into 1280x960", 0.1e-3);
-  s.time("present/window on X, enlarged by the server, play", "play on X, the server enlarging",
-         0.1e-3);
   s.time("present/window on X, scaled and put, play", "play on X, scaled and put");
   s.section("launch");
   // The target is for a player's launch. Run as root, the benchmarks launch
@@ -228,7 +229,7 @@ void printSummary(const std::map<std::string, Result>& results) {
     s.againstFloor("window/first frame after launch, as a player",
                    "window/first frame of a bare window, as a player",
                    "a player's first frame against a bare window's");
-    s.time("window/first frame after launch", "the same as root, no compose cache");
+    s.time("window/first frame after launch", "the same as root");
     s.againstFloor("window/first frame after launch", "window/first frame of a bare window",
                    "root's first frame against a bare window's");
   } else {

@@ -3,8 +3,7 @@
 // runs go through one table of the palette's colours, and the scaler draws
 // them into the window's pixels at 1280x960 (SDL's offscreen driver gives
 // the window a surface of its own and shows it nowhere). On an X server
-// (a private Xvfb), the server enlarges the changed runs into the window
-// instead: there the game's own processor time is timed, not the server's.
+// (a private Xvfb) the game's own processor time is timed, not the server's.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
@@ -37,9 +36,9 @@ double threadSeconds() {
 // the screen presented is one frame buffer, of which each frame rewrites
 // what it changes: the rows that differ are copied into it from the next
 // screen, outside the timing. With `put` other than none, in a window on
-// Xvfb, timed by the processor time of this thread, the X server enlarging
-// the picture or SDL putting the window's pixels.
-enum class Put { none, byServer, bySdl };
+// Xvfb, timed by the processor time of this thread, SDL putting the
+// window's pixels.
+enum class Put { none, bySdl };
 void presentInTurn(benchmark::State& state, const std::vector<DisplayState>& screens,
                    Put put = Put::none) {
   const bool onXServer = put != Put::none;
@@ -100,11 +99,9 @@ void presentInTurn(benchmark::State& state, const std::vector<DisplayState>& scr
         },
         std::chrono::seconds(5), std::chrono::milliseconds(10));
     if (!sized) state.SkipWithError("the window did not take 1280x960");
-    window->letServerEnlarge(put == Put::byServer);
     DisplayState live = screens[0];
     window->invalidate();
-    window->findChanges(live);
-    window->present(live);
+    window->presentChanges(live);
     const auto last = static_cast<int64_t>(screens.size()) - 1;
     int64_t at = 0, step = 1;
     for (auto _ : state) {
@@ -119,13 +116,8 @@ void presentInTurn(benchmark::State& state, const std::vector<DisplayState>& scr
       }
       const auto t0 = Clock::now();
       const double cpu0 = threadSeconds();
-      window->findChanges(live);
-      window->present(live);
+      window->presentChanges(live);
       state.SetIterationTime(onXServer ? threadSeconds() - cpu0 : secondsBetween(t0, Clock::now()));
-      if (window->enlargedOnServer() != (put == Put::byServer)) {
-        state.SkipWithError("the X server did not enlarge the picture, or did");
-        break;
-      }
     }
   }
   SDL_Quit();
@@ -158,18 +150,14 @@ BENCHMARK(windowPresent)
 
 // Play as it goes: the screens of a hundred frames from the start of play,
 // the rocks drifting, turning and wrapping round; in SDL's offscreen window,
-// and in a window on an X server, enlarged by the server and scaled into the
-// window's pixels that SDL puts.
+// and in a window on an X server, scaled into the window's pixels that SDL
+// puts.
 void windowPresentPlay(benchmark::State& state, Put put) {
   PlayScene scene;
   presentInTurn(state, screensOfFrames(scene, 100), put);
 }
 BENCHMARK_CAPTURE(windowPresentPlay, offscreen, Put::none)
     ->Name("present/window, play")
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(windowPresentPlay, byServer, Put::byServer)
-    ->Name("present/window on X, enlarged by the server, play")
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(windowPresentPlay, bySdl, Put::bySdl)

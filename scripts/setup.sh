@@ -18,7 +18,7 @@ mode="${1:-}"
 # Building and playing.
 play_packages=(
   cmake g++ make pkg-config
-  libsdl2-dev libx11-dev libxext-dev libxrender-dev console-data libpng-dev zlib1g-dev nlohmann-json3-dev
+  libsdl2-dev libx11-dev console-data libpng-dev zlib1g-dev nlohmann-json3-dev
 )
 # The score board service (built only where these are found): HTTP, SOCI with
 # its SQLite and PostgreSQL backends and the headers they need, ICU's
@@ -29,7 +29,7 @@ service_packages=(
 # Testing, the benchmarks, the fuzzers and the Debian package.
 test_packages=(
   googletest libgtest-dev libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick sox libxfixes-dev openbox
+  xvfb xdotool x11-utils imagemagick sox libxfixes-dev openbox weston
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils appstream man-db lintian
 )

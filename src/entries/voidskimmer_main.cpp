@@ -150,7 +150,8 @@ int main(int argc, char** argv) {
   if (const char* named = std::getenv("VOIDSKIMMER_RENDERER"); named != nullptr && *named != 0) {
     const std::optional<vs::Drawing> chosen = vs::drawingNamed(named);
     if (!chosen) {
-      std::fprintf(stderr, "voidskimmer: VOIDSKIMMER_RENDERER is \"%s\", not software or gpu\n",
+      std::fprintf(stderr,
+                   "voidskimmer: VOIDSKIMMER_RENDERER is \"%s\", not auto, software or gpu\n",
                    named);
       return 1;
     }

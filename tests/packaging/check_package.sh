@@ -51,7 +51,10 @@ for file in ./usr/games/voidskimmer ./usr/games/voidskimmer-replay \
   grep -q " $file\$" <<< "$contents" || fail "the package lacks $file"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libsdl2-2.0-0 libpng16-16 libx11-6 libc6; do
+libraries=(libsdl2-2.0-0 libpng16-16 libc6)
+# The X11 library only where the game was built with it.
+if grep -qs '^VS_X11:BOOL=ON' "$build_dir/CMakeCache.txt"; then libraries+=(libx11-6); fi
+for library in "${libraries[@]}"; do
   grep -q "$library" <<< "$depends" || fail "Depends lacks $library: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "not in the games section"

@@ -2,8 +2,11 @@
 // driver (which writes the samples to a file instead of a sound card).
 #include "platform/sdl/sdl_platform.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,8 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "display/errors.h"
@@ -41,6 +46,23 @@ class SdlPlatformTest : public ::testing::Test {
     scratch_.emplace(std::string("audio-") +
                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
     audioFile_ = *scratch_ / "sound.raw";
+    // The disk driver writes each opening of the device (the stream is
+    // closed after each silence) into the file anew: a pipe in its place
+    // keeps every stream.
+    ASSERT_EQ(mkfifo(audioFile_.c_str(), 0600), 0);
+    reader_ = std::thread([this] {
+      for (;;) {
+        const int fd = ::open(audioFile_.c_str(), O_RDONLY);
+        if (fd < 0) return;
+        std::vector<float> stream;
+        float v;
+        while (::read(fd, &v, sizeof v) == static_cast<ssize_t>(sizeof v)) stream.push_back(v);
+        ::close(fd);
+        const std::lock_guard<std::mutex> hold(streamsLock_);
+        if (stopReading_) return;
+        streams_.push_back(std::move(stream));
+      }
+    });
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", audioFile_.c_str(), 1);
@@ -52,7 +74,25 @@ class SdlPlatformTest : public ::testing::Test {
   void TearDown() override {
     machine_.reset();
     platform_.reset();
+    stopReading();
     scratch_.reset();
+  }
+  void stopReading() {
+    if (!reader_.joinable()) return;
+    {
+      const std::lock_guard<std::mutex> hold(streamsLock_);
+      stopReading_ = true;
+    }
+    // The reader waits for the next writer: one that writes nothing.
+    while (true) {
+      const int fd = ::open(audioFile_.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        ::close(fd);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    reader_.join();
   }
 
   // Ends the platform (closing the audio file) and reads the samples of the
@@ -60,12 +100,24 @@ class SdlPlatformTest : public ::testing::Test {
   // audio thread may write a buffer or two of silence of its own before the
   // stream starts (the device is still paused then): those are left out.
   std::vector<float> samplesWritten(size_t firstSounding) {
+    const std::vector<std::vector<float>> all = streamsWritten({firstSounding});
+    return all.empty() ? std::vector<float>{} : all.front();
+  }
+  // The same for each stream that sounded anything (the device is closed
+  // after each silence), the first sounding from sample `firstSounding[i]`.
+  std::vector<std::vector<float>> streamsWritten(const std::vector<size_t>& firstSounding) {
     machine_.reset();
     platform_.reset();
-    std::ifstream in(audioFile_, std::ios::binary);
-    std::vector<float> s;
-    float v;
-    while (in.read(reinterpret_cast<char*>(&v), sizeof v)) s.push_back(v);
+    stopReading();
+    std::vector<std::vector<float>> sounded;
+    for (std::vector<float>& s : streams_) {
+      if (std::all_of(s.begin(), s.end(), [](float x) { return x == 0; })) continue;
+      if (sounded.size() < firstSounding.size())
+        sounded.push_back(leftOfDevicesOwn(std::move(s), firstSounding[sounded.size()]));
+    }
+    return sounded;
+  }
+  static std::vector<float> leftOfDevicesOwn(std::vector<float> s, size_t firstSounding) {
     const auto sounding = std::find_if(s.begin(), s.end(), [](float x) { return x != 0; });
     const auto extra = sounding - s.begin() - static_cast<std::ptrdiff_t>(firstSounding);
     if (extra > 0 && extra % AudioOutput::kBufferSamples == 0)
@@ -97,6 +149,10 @@ class SdlPlatformTest : public ::testing::Test {
 
   std::optional<testing::ScratchFolder> scratch_;
   std::filesystem::path audioFile_;
+  std::thread reader_;
+  std::mutex streamsLock_;
+  bool stopReading_ = false;
+  std::vector<std::vector<float>> streams_;
   std::unique_ptr<SdlPlatform> platform_;
   std::unique_ptr<Machine> machine_;
 };
@@ -326,9 +382,9 @@ TEST_F(SdlPlatformTest, QueuedToneReachesTheAudioOutput) {
   EXPECT_LT(magnitudeAt(s, b, e, 24000, kRate) / f8, 0.003);
 }
 
-// Silence parks the stream: a second of waiting writes hardly more than a
-// tenth of a second of samples. The next tone takes it up again on exactly
-// the samples its cycles name.
+// Silence parks the stream: the device is closed within a quarter of a
+// second of silence, however long the wait. The next tone opens it again and
+// sounds on exactly the samples its cycles name from the new stream's origin.
 TEST_F(SdlPlatformTest, SilenceParksTheStreamAndTheNextToneTakesItUpExactly) {
   const int64_t a = platform_->now();
   platform_->queueTone(1000, a, a + kTimerHz / 20);
@@ -345,16 +401,17 @@ TEST_F(SdlPlatformTest, SilenceParksTheStreamAndTheNextToneTakesItUpExactly) {
   };
   const size_t a0 = sampleOf(originA, a), a1 = sampleOf(originA, a + kTimerHz / 20);
   const size_t b0 = sampleOf(originB, b), b1 = sampleOf(originB, b + kTimerHz / 20);
-  const std::vector<float> s = samplesWritten(a0);
-  ASSERT_GT(s.size(), b1 + 100);
-  ASSERT_LT(a1, b0);
-  EXPECT_LT(b0 - a1, 48000u / 4) << "samples between the tones, over a second of waiting";
-  EXPECT_TRUE(silent(s, 0, a0));
-  EXPECT_TRUE(silent(s, a1, b0));
-  EXPECT_TRUE(silent(s, b1, s.size()));
-  for (size_t edge : {a0, a1 - 1, b0, b1 - 1}) EXPECT_NE(s[edge], 0.0f) << edge;
-  EXPECT_EQ(strongestOf(s, a0, a1, {1000, 2000}, kRate), 1000);
-  EXPECT_EQ(strongestOf(s, b0, b1, {1000, 2000}, kRate), 2000);
+  const std::vector<std::vector<float>> streams = streamsWritten({a0, b0});
+  ASSERT_EQ(streams.size(), 2u) << "the silence did not close the stream";
+  for (const auto& [s, first, end, frequency] :
+       {std::tuple{streams[0], a0, a1, 1000}, std::tuple{streams[1], b0, b1, 2000}}) {
+    ASSERT_GT(s.size(), end) << frequency;
+    EXPECT_LT(s.size() - end, 48000u / 4) << "samples after the tone, over a second of waiting";
+    EXPECT_TRUE(silent(s, 0, first)) << frequency;
+    EXPECT_TRUE(silent(s, end, s.size())) << frequency;
+    for (size_t edge : {first, end - 1}) EXPECT_NE(s[edge], 0.0f) << frequency << " " << edge;
+    EXPECT_EQ(strongestOf(s, first, end, {1000, 2000}, kRate), frequency);
+  }
 }
 
 // The sound starts once the first picture has shown: the window does not
@@ -376,6 +433,8 @@ TEST_F(SdlPlatformTest, LostSoundDevicePlaysOnSilently) {
   platform_->pollEvents();
   ASSERT_TRUE(platform_->audioOriginCycle().has_value());
 
+  // A tone opens the device (it is closed while silent).
+  platform_->queueTone(1000, platform_->now(), platform_->now() + kTimerHz / 10);
   ::testing::internal::CaptureStderr();
   SDL_Event lost{};
   lost.type = SDL_AUDIODEVICEREMOVED;
@@ -513,14 +572,15 @@ TEST_F(SdlPlatformTest, ClosingWhilePausedEndsTheGame) {
 // Volume down five steps of ten is a quarter of the loudness; mute is
 // silence, which the volume keys leave alone. The tones keep their timing.
 TEST_F(SdlPlatformTest, SoundKeysSetTheLoudness) {
-  // Each tone after a silence takes up the stream afresh: the sample it
-  // starts on, from the stream's origin then.
+  // Each tone after a silence takes up a stream afresh (the silence after
+  // each closes the device): the sample it starts on, from the stream's
+  // origin then.
   std::vector<size_t> starts;
   const auto toneAt = [&](int64_t start) {
     platform_->queueTone(1000, start, start + kTimerHz / 5);
     const int64_t o = *platform_->audioOriginCycle();
     starts.push_back(static_cast<size_t>((start - o) * 48000 / kTimerHz));
-    platform_->wait(start + kTimerHz / 4, false);
+    platform_->wait(start + kTimerHz / 2, false);
   };
   const int64_t first = platform_->now() + kTimerHz / 10;
   toneAt(first);
@@ -541,15 +601,16 @@ TEST_F(SdlPlatformTest, SoundKeysSetTheLoudness) {
   EXPECT_EQ(platform_->notice(), "Volume 4/10 - sound off, M turns it on");
   EXPECT_EQ(platform_->settingsNow().muted, true);
   EXPECT_EQ(platform_->settingsNow().volume, 4);
-  const std::vector<float> s = samplesWritten(starts[0]);
+  // The muted tone sounds nothing at all.
+  const std::vector<std::vector<float>> s = streamsWritten(starts);
+  ASSERT_EQ(s.size(), 2u);
   const auto magnitude = [&](size_t tone) {
-    return magnitudeAt(s, starts[tone] + 100, starts[tone] + 9000, 1000, kRate);
+    return magnitudeAt(s[tone], starts[tone] + 100, starts[tone] + 9000, 1000, kRate);
   };
-  ASSERT_GT(s.size(), starts[2] + 9000);
+  for (size_t tone : {0, 1}) ASSERT_GT(s[tone].size(), starts[tone] + 9000);
   const double full = magnitude(0);
   EXPECT_GT(full, 0.1);
   EXPECT_NEAR(magnitude(1) / full, 0.25, 0.01);
-  EXPECT_LT(magnitude(2), full * 0.001);
 }
 
 // Controllers, hot-plugged: the d-pad, the stick beyond its dead zone, the

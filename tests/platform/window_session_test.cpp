@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -362,9 +363,8 @@ TEST_F(WindowSession, ClosingTheWindowEndsTheGame) {
 }
 
 // However the window goes (destroyed by another program while the title
-// draws, while the banner waits for a key and nothing draws, or in play,
-// where the X server enlarges the picture into the window), the game ends
-// at once, status 0, with one line.
+// draws, while the banner waits for a key and nothing draws, or in play),
+// the game ends at once, status 0, with one line.
 TEST_F(WindowSession, LosingTheWindowEndsTheGameWithOneLine) {
   const std::optional<Dump> banner = headlessDump(folder_ / "banner", "");
   ASSERT_TRUE(banner.has_value());
@@ -613,6 +613,225 @@ TEST_F(WindowSession, UnderAWindowManager) {
   EXPECT_EQ(log(), "voidskimmer: the window was lost\n");
 }
 
+// The numbers of an X property of `window` ("-root" for the root window),
+// as xprop prints them: "NAME(CARDINAL) = 1, 2, 3".
+std::vector<int> propertyNumbers(const XSession& x, const std::string& window,
+                                 const std::string& name) {
+  const testing::Exit e =
+      x.run(window == "-root" ? std::vector<std::string>{"xprop", "-root", name}
+                              : std::vector<std::string>{"xprop", "-id", window, name});
+  std::vector<int> numbers;
+  const size_t equals = e.out.find('=');
+  if (equals == std::string::npos) return numbers;
+  std::istringstream in(e.out.substr(equals + 1));
+  std::string item;
+  while (std::getline(in, item, ',')) numbers.push_back(std::atoi(item.c_str()));
+  return numbers;
+}
+
+// Under a window manager on a screen smaller than the largest window: the
+// whole frame (the manager's title bar and borders counted) lies inside the
+// work area at the first start, with a remembered size larger than the
+// screen, and at every one of ten starts; the remembered place does not
+// move from one start to the next.
+TEST_F(WindowSession, TheFrameLiesInsideTheWorkAreaAndItsPlaceHolds) {
+  x_.emplace("1366x768x24");
+  ASSERT_TRUE(x_->ready()) << "Xvfb did not start";
+  if (!x_->startWindowManager()) GTEST_SKIP() << "openbox is not installed";
+  const fs::path file = folder_ / "config" / "voidskimmer" / "settings.json";
+  // The frame's rectangle on the screen, once the manager has framed it.
+  const auto frameInside = [&](std::string& why) {
+    const std::vector<int> extents = propertyNumbers(*x_, window_, "_NET_FRAME_EXTENTS");
+    const std::vector<int> area = propertyNumbers(*x_, "-root", "_NET_WORKAREA");
+    const testing::Exit e = x_->run({"xwininfo", "-id", window_});
+    XSession::Geometry g;
+    for (auto [label, field] : {std::pair{"Absolute upper-left X:", &g.x},
+                                {"Absolute upper-left Y:", &g.y},
+                                {"Width:", &g.width},
+                                {"Height:", &g.height}}) {
+      const size_t at = e.out.find(label);
+      if (at != std::string::npos) *field = std::atoi(e.out.c_str() + at + std::strlen(label));
+    }
+    if (extents.size() != 4 || area.size() < 4 || g.width == 0) {
+      why = "no frame or work area yet";
+      return false;
+    }
+    const int left = g.x - extents[0], top = g.y - extents[2];
+    const int right = g.x + g.width + extents[1], bottom = g.y + g.height + extents[3];
+    why = "frame " + std::to_string(left) + "," + std::to_string(top) + " to " +
+          std::to_string(right) + "," + std::to_string(bottom) + " in the work area " +
+          std::to_string(area[0]) + "," + std::to_string(area[1]) + " " + std::to_string(area[2]) +
+          "x" + std::to_string(area[3]);
+    return extents[2] > 0 && left >= area[0] && top >= area[1] && right <= area[0] + area[2] &&
+           bottom <= area[1] + area[3];
+  };
+  const auto startAndClose = [&] {
+    startGame();
+    std::string why;
+    EXPECT_TRUE(testing::eventually([&] { return frameInside(why); }, 10s)) << why;
+    EXPECT_TRUE(x_->requestClose(window_));
+    expectEnd(0, 10s);
+    const nlohmann::json saved = nlohmann::json::parse(testing::readWholeFile(file));
+    return saved.contains("window") ? saved["window"] : nlohmann::json{};
+  };
+
+  const nlohmann::json first = startAndClose();
+  for (int start = 1; start < 10; ++start) {
+    const nlohmann::json now = startAndClose();
+    EXPECT_EQ(now, first) << "start " << start;
+  }
+
+  std::ofstream(file) << R"({ "window": { "x": 200, "y": 150, "width": 2400, "height": 1800 } })";
+  const nlohmann::json clamped = startAndClose();
+  EXPECT_LE(clamped["width"], 1366);
+  EXPECT_LE(clamped["height"], 768);
+}
+
+// Watching a run that ended with the ship destroyed, seeking back from its
+// end (End, then PgDn; End, then Left twice) starts it again and goes on,
+// at several window sizes, under a window manager.
+TEST_F(WindowSession, SeekingBackFromTheEndOfARunGoesOn) {
+  if (!x_->startWindowManager()) GTEST_SKIP() << "openbox is not installed";
+  // The run as the window records it, its outcome saying where it ended: a
+  // short one (the ship destroyed soon, the closing screen ended at tick
+  // 1000), so that a seek back from its end lands in play, on a screen of
+  // another size than the closing screen it leaves.
+  std::ofstream(folder_ / "destroyed.run")
+      << "# voidskimmer run\n# version 1.0\n# outcome destroyed score 0 ticks 1000\n"
+      << "200 Enter\n1000 Enter\n";
+  for (const auto& [width, height] : {std::pair{"640", "480"}, {"1000", "750"}, {"1280", "960"}}) {
+    SCOPED_TRACE(std::string(width) + "x" + height);
+    startGame({"--watch", "destroyed.run"});
+    x_->run({"xdotool", "windowsize", "--sync", window_, width, height});
+    for (const std::vector<std::string>& keys :
+         {std::vector<std::string>{"End", "Next"}, {"End", "Left", "Left"}}) {
+      for (const std::string& key : keys) {
+        ASSERT_TRUE(x_->key(window_, key));
+        std::this_thread::sleep_for(300ms);
+      }
+      std::this_thread::sleep_for(1s);
+      ASSERT_TRUE(game_->running()) << game_->wait(0ms).describe();
+    }
+    ASSERT_TRUE(x_->key(window_, "Escape"));
+    expectEnd(0, 10s);
+    EXPECT_EQ(log(), "");
+  }
+}
+
+// A resize is drawn within a frame of the game (60 ms) while the game
+// waits for a key at the banner, while it is paused, and while a watched run
+// is paused: the window shows the picture laid out anew, not what it showed
+// before cropped to the new size.
+TEST_F(WindowSession, AResizeIsDrawnWithinAFrame) {
+  fs::copy_file(testing::scriptPath("clear_level.keys"), folder_ / "run.keys");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args, keys;
+  };
+  for (const Case& c : {Case{"banner", {}, {"Tab"}}, Case{"paused", {}, {"Tab", "p"}},
+                        Case{"watching", {"--watch", "run.keys"}, {"space"}}}) {
+    SCOPED_TRACE(c.name);
+    startGame(c.args);
+    for (const std::string& key : c.keys) ASSERT_TRUE(x_->key(window_, key));
+    std::this_thread::sleep_for(2500ms);  // the title skipped, the notices gone
+    for (const auto& [width, height] : {std::pair{900, 700}, {1100, 800}, {700, 900}}) {
+      const XSession::Geometry before = geometry();
+      const std::vector<uint32_t> old = x_->pixels(window_, before.width, before.height);
+      ASSERT_FALSE(old.empty());
+      // What the window shows at the new size while nothing draws it anew.
+      const auto stale = [&](const std::vector<uint32_t>& now) {
+        for (int y = 0; y < std::min(height, before.height); ++y) {
+          for (int x = 0; x < std::min(width, before.width); ++x) {
+            if (now[static_cast<size_t>(y) * width + x] !=
+                old[static_cast<size_t>(y) * before.width + x])
+              return false;
+          }
+        }
+        return true;
+      };
+      x_->run({"xdotool", "windowsize", "--sync", window_, std::to_string(width),
+               std::to_string(height)});
+      const auto resized = std::chrono::steady_clock::now();
+      std::vector<uint32_t> now;
+      do {
+        now = x_->pixels(window_, width, height);
+      } while (!now.empty() && stale(now) && std::chrono::steady_clock::now() - resized < 2s);
+      const auto took = std::chrono::steady_clock::now() - resized;
+      EXPECT_LT(took, 60ms * VS_SLOW_BUILD_FACTOR)
+          << width << "x" << height << ": " << std::chrono::duration<double>(took).count() << " s";
+      // What showed first was the whole picture, as it stays.
+      std::this_thread::sleep_for(300ms);
+      EXPECT_EQ(x_->pixels(window_, width, height), now) << width << "x" << height;
+    }
+    ASSERT_TRUE(x_->requestClose(window_));
+    expectEnd(0, 10s);
+  }
+}
+
+// Under a Wayland compositor without X (Debian's weston, nested in the X
+// server, and the game told of no X display): the game draws its title and
+// plays, on the processor path and by the automatic choice, and ends as
+// ever on SIGTERM. A Wayland client cannot place its window: the place
+// remembered stays as it was, the size is remembered.
+TEST_F(WindowSession, PlaysUnderAWaylandCompositor) {
+#if defined(__SANITIZE_ADDRESS__)
+  // SDL's Wayland driver backs every window with OpenGL, here rasterised on
+  // the processor.
+  GTEST_SKIP() << "OpenGL rasterised on the processor cannot run under AddressSanitizer";
+#endif
+  if (!testing::onPath("weston")) GTEST_SKIP() << "weston is not installed";
+  const fs::path runtime = folder_ / "runtime";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  const std::string socket = "voidskimmer-test";
+  Child weston({"weston", "--backend=x11-backend.so", "--use-pixman", "--socket=" + socket,
+                "--width=1024", "--height=768"},
+               folder_, {{"DISPLAY", x_->display()}, {"XDG_RUNTIME_DIR", runtime.string()}});
+  ASSERT_TRUE(testing::eventually([&] { return fs::exists(runtime / socket); }, 10s))
+      << "weston did not start: " << weston.err();
+  const fs::path settings = folder_ / "config" / "voidskimmer" / "settings.json";
+  fs::create_directories(settings.parent_path());
+  // The title's fire and lettering: orange and yellow on the screen.
+  const auto titleShows = [&] {
+    const RgbImage screen = screenshot();
+    int fiery = 0;
+    for (int y = 0; y < screen.height; ++y) {
+      for (int x = 0; x < screen.width; ++x) {
+        const uint8_t* p = screen.at(x, y);
+        fiery += p[0] > 200 && p[1] > 60 && p[2] < 80;
+      }
+    }
+    return fiery > 5000;
+  };
+  for (const std::optional<std::string>& renderer :
+       {std::optional<std::string>("software"), std::optional<std::string>()}) {
+    SCOPED_TRACE(renderer.value_or("automatic"));
+    std::ofstream(settings)
+        << R"({ "window": { "x": 123, "y": 45, "width": 800, "height": 600 } })";
+    game_.emplace(std::vector<std::string>{VS_GAME}, folder_,
+                  Child::Env{{"DISPLAY", std::nullopt},
+                             {"WAYLAND_DISPLAY", socket},
+                             {"SDL_VIDEODRIVER", "wayland"},
+                             {"XDG_RUNTIME_DIR", runtime.string()},
+                             {"SDL_AUDIODRIVER", "dummy"},
+                             {"VOIDSKIMMER_RENDERER", renderer},
+                             {"XDG_CONFIG_HOME", (folder_ / "config").string()},
+                             {"XDG_DATA_HOME", (folder_ / "data").string()}});
+    EXPECT_TRUE(testing::eventually([&] { return titleShows(); }, 20s, 250ms))
+        << "no title on the screen";
+    ASSERT_TRUE(game_->running()) << game_->wait(0ms).describe();
+    const testing::Exit e = game_->stop(SIGTERM, 10s);
+    ASSERT_TRUE(e.exited) << e.describe();
+    EXPECT_EQ(e.status, 0) << e.describe();
+    EXPECT_EQ(e.err, "") << e.describe();
+    const nlohmann::json saved = nlohmann::json::parse(testing::readWholeFile(settings));
+    EXPECT_EQ(saved["window"]["x"], 123);
+    EXPECT_EQ(saved["window"]["y"], 45);
+    EXPECT_EQ(saved["window"]["width"], 800);
+    EXPECT_EQ(saved["window"]["height"], 600);
+  }
+}
+
 TEST_F(WindowSession, MissingDisplayIsOneLineAndStatusOne) {
   game_.emplace(std::vector<std::string>{VS_GAME}, folder_,
                 Child::Env{{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
@@ -620,6 +839,24 @@ TEST_F(WindowSession, MissingDisplayIsOneLineAndStatusOne) {
   const std::string out = log();
   EXPECT_NE(out.find("voidskimmer: cannot open a window"), std::string::npos) << out;
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+}
+
+// VOIDSKIMMER_RENDERER takes what the settings file takes: every one of
+// those gets as far as the window (here none), any other name is refused.
+TEST_F(WindowSession, RendererNamesAreThoseOfTheSettingsFile) {
+  for (const auto& [name, said] : {std::pair{"auto", "cannot open a window"},
+                                   {"software", "cannot open a window"},
+                                   {"gpu", "cannot open a window"},
+                                   {"fast", "VOIDSKIMMER_RENDERER is \"fast\", not auto"}}) {
+    const testing::Exit e = testing::runChild({VS_GAME}, folder_, 10s,
+                                              Child::Env{{"DISPLAY", std::nullopt},
+                                                         {"WAYLAND_DISPLAY", std::nullopt},
+                                                         {"VOIDSKIMMER_RENDERER", name}});
+    ASSERT_TRUE(e.exited) << name << ": " << e.describe();
+    EXPECT_EQ(e.status, 1) << name;
+    EXPECT_NE(e.err.find(said), std::string::npos) << name << ": " << e.err;
+    EXPECT_EQ(std::count(e.err.begin(), e.err.end(), '\n'), 1) << name << ": " << e.err;
+  }
 }
 
 // The widest run of pixels along a row of the picture on the screen whose

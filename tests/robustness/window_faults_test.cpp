@@ -154,43 +154,41 @@ TEST_F(WindowFaults, NoDisplayEndsWithOneLineNamingTheCause) {
 }
 
 // Forced to draw with the graphics card (by the environment or by the
-// settings file) where the address space is too short for its driver, which
-// then has the X server refuse its context, aborts on a corrupted heap, or
-// crashes making its context, depending on how short (or, now and then,
-// waits for ever for a thread it could not start): one line naming the
-// cause, status 1, every time.
-TEST_F(WindowFaults, GpuForcedWithoutTheMemoryForItIsOneLineAndStatusOne) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit";
-#endif
+// settings file) where no renderer of SDL's can be made (an X server without
+// OpenGL, or SDL told to use its software renderer): one line naming SDL's
+// cause, and the game plays on the processor.
+TEST_F(WindowFaults, GpuForcedWhereItCannotBeMadeFallsBackToTheProcessorWithOneLine) {
   withTitlePicture();
   if (!onPath("Xvfb")) GTEST_SKIP() << "Xvfb is missing";
-  display_ = std::make_unique<XSession>("800x600x24");
+  display_ = std::make_unique<XSession>("800x600x24", std::vector<std::string>{"GLX"});
   ASSERT_TRUE(display_->ready()) << "Xvfb did not start";
   const std::filesystem::path config = dir_ / "config";
   std::filesystem::create_directories(config / "voidskimmer");
   std::ofstream(config / "voidskimmer" / "settings.json") << "{ \"renderer\": \"gpu\" }\n";
   for (const bool bySettings : {false, true}) {
-    for (const char* kilobytes : {"200000", "300000", "400000"}) {
-      const std::string limit = std::string("ulimit -v ") + kilobytes + " && exec \"$0\"";
+    for (const char* renderDriver : {"", "software"}) {
+      SCOPED_TRACE(std::string(bySettings ? "settings" : "environment") + ", render driver \"" +
+                   renderDriver + "\"");
       Child::Env env{{"DISPLAY", display_->display()},
                      {"SDL_VIDEODRIVER", "x11"},
                      {"SDL_AUDIODRIVER", "dummy"},
-                     // The software driver starts a thread per core, so how
-                     // much address space it needs depends on the machine:
-                     // as many as on a large one, everywhere.
-                     {"LP_NUM_THREADS", "16"},
+                     {"SDL_RENDER_DRIVER", renderDriver},
                      {"XDG_DATA_HOME", (dir_ / "data").string()},
                      {"XDG_CONFIG_HOME", bySettings ? config.string() : (dir_ / "none").string()}};
       if (!bySettings) env.push_back({"VOIDSKIMMER_RENDERER", "gpu"});
-      const Exit e = runChild({"/bin/sh", "-c", limit, VS_GAME}, dir_, 30s, env);
-      SCOPED_TRACE(std::string(bySettings ? "settings" : "environment") + ", " + kilobytes + " kB");
+      Child game({VS_GAME}, dir_, env);
+      std::this_thread::sleep_for(2s);
+      ASSERT_TRUE(game.running()) << game.wait(0ms).describe();
+      const Exit e = game.stop(SIGTERM, 10s);
       ASSERT_TRUE(e.exited) << e.describe();
-      EXPECT_EQ(e.status, 1) << e.describe();
+      EXPECT_EQ(e.status, 0) << e.describe();
       const auto lines = linesOf(e.err);
       ASSERT_EQ(lines.size(), 1u) << e.err;
-      EXPECT_EQ(lines[0].rfind("voidskimmer: cannot draw the window with the graphics card", 0), 0u)
+      EXPECT_EQ(lines[0].rfind("voidskimmer: cannot draw the window with the graphics card (", 0),
+                0u)
           << lines[0];
+      EXPECT_NE(lines[0].find("): drawing it on the processor"), std::string::npos) << lines[0];
+      EXPECT_EQ(lines[0].find("()"), std::string::npos) << "an empty cause: " << lines[0];
     }
   }
 }

@@ -120,6 +120,12 @@ bool XSession::key(const std::string& window, const std::string& keys) const {
   return e.exited && e.status == 0;
 }
 
+std::vector<uint32_t> XSession::pixels(const std::string& window, int width, int height) {
+  if (x_ == nullptr) x_ = XOpenDisplay(display_.c_str());
+  if (x_ == nullptr) return {};
+  return windowPixels(x_, std::stoul(window), width, height);
+}
+
 std::optional<RgbImage> XSession::screenshot(const std::string& path) const {
   const Exit e = run({"import", "-window", "root", "png24:" + path});
   if (!e.exited || e.status != 0) return std::nullopt;

@@ -62,6 +62,9 @@ class XSession {
   // Types keys (xdotool names, e.g. "alt+Return") into the window.
   bool key(const std::string& window, const std::string& keys) const;
   std::optional<RgbImage> screenshot(const std::string& path) const;
+  // What the window shows, as windowPixels gives it (read at once, with no
+  // program started).
+  std::vector<uint32_t> pixels(const std::string& window, int width, int height);
   // Asks the window to close, as a window manager's close button does.
   bool requestClose(const std::string& window);
 

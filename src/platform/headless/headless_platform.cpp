@@ -6,11 +6,13 @@
 
 namespace vs {
 
-HeadlessPlatform::HeadlessPlatform(int64_t startTickOfDay)
-    : start_(startTickOfDay * kCyclesPerTick), now_(start_) {}
+HeadlessPlatform::HeadlessPlatform(int64_t startTickOfDay) : gate_(startTickOfDay) {
+  gate_.setOnEnter([this](int64_t runTick) { enterTick(runTick); });
+}
 
 void HeadlessPlatform::attach(const DisplayState&, KeyQueue& keys) {
   queue_ = &keys;
+  gate_.attach(keys);
   pressKeysOf(0);
 }
 
@@ -36,8 +38,6 @@ void HeadlessPlatform::pressKeysOf(int64_t runTick) {
 }
 
 void HeadlessPlatform::enterTick(int64_t runTick) {
-  if (tickListener_) tickListener_(runTick - 1);
-  now_ = start_ + runTick * kCyclesPerTick;
   if (maxTicks_ && runTick >= *maxTicks_) throw ProgramExit{4, EndReason::kTickLimit};
   pressKeysOf(runTick);
 }
@@ -45,19 +45,14 @@ void HeadlessPlatform::enterTick(int64_t runTick) {
 void HeadlessPlatform::wait(int64_t until, bool wakeOnKeyPress) {
   // A limit of 0 ticks stops the run at its first wait.
   if (maxTicks_ && tick() >= *maxTicks_) throw ProgramExit{4, EndReason::kTickLimit};
-  const uint64_t pressesBefore = queue_ != nullptr ? queue_->presses() : 0;
-  while (now_ < until) {
-    const int64_t nextBoundary = start_ + (tick() + 1) * kCyclesPerTick;
-    if (until < nextBoundary) {
-      now_ = until;
-      return;
-    }
-    if (until == kForever && wakeOnKeyPress && nextKey_ >= keys_.size()) {
+  // Virtual time: every step may pass at once, but a wait for a key press
+  // with no end and no key left in the script would never end.
+  gate_.advance(gate_.begin(until, wakeOnKeyPress), [&](int64_t, bool crossing) {
+    if (crossing && until == kForever && wakeOnKeyPress && nextKey_ >= keys_.size()) {
       throw ProgramExit{3, EndReason::kInputEnded};
     }
-    enterTick(tick() + 1);
-    if (wakeOnKeyPress && queue_ != nullptr && queue_->presses() != pressesBefore) return;
-  }
+    return true;
+  });
 }
 
 void HeadlessPlatform::queueTone(int frequency, int64_t start, int64_t end) {

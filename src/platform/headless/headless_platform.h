@@ -10,6 +10,7 @@
 
 #include "display/keyboard.h"
 #include "display/platform.h"
+#include "platform/shared/tick_gate.h"
 
 namespace vs {
 
@@ -37,33 +38,31 @@ class HeadlessPlatform : public Platform {
   // Called each time virtual time passes from one tick to the next, with the
   // tick that ended (since the start of the run), before that tick's keys.
   void setTickListener(std::function<void(int64_t)> listener) {
-    tickListener_ = std::move(listener);
+    gate_.setTickListener(std::move(listener));
   }
   // Keep a list of every tone queued (off by default, so long runs stay flat).
   void recordTones(bool on) { recordTones_ = on; }
   const std::vector<Tone>& tones() const { return tones_; }
 
   // Ticks since the start of the run.
-  int64_t tick() const { return (now_ - start_) / kCyclesPerTick; }
-  int64_t startCycle() const { return start_; }
+  int64_t tick() const { return gate_.tick(); }
+  int64_t startCycle() const { return gate_.startCycle(); }
 
   void attach(const DisplayState& display, KeyQueue& keys) override;
-  int64_t now() override { return now_; }
+  int64_t now() override { return gate_.now(); }
   void wait(int64_t until, bool wakeOnKeyPress) override;
   void pollEvents() override {}
   void queueTone(int frequency, int64_t start, int64_t end) override;
   void stopTones() override {}
 
  private:
-  void enterTick(int64_t runTick);  // passes the boundary into runTick
+  void enterTick(int64_t runTick);  // as the time enters runTick
   void pressKeysOf(int64_t runTick);
 
-  int64_t start_;
-  int64_t now_;
+  TickGate gate_;
   std::vector<ScriptedKey> keys_;
   size_t nextKey_ = 0;
   std::optional<int64_t> maxTicks_;
-  std::function<void(int64_t)> tickListener_;
   bool recordTones_ = false;
   std::vector<Tone> tones_;
   KeyQueue* queue_ = nullptr;

@@ -15,40 +15,48 @@ bool AudioOutput::startSubsystem(std::string& failure) {
 }
 
 std::unique_ptr<AudioOutput> AudioOutput::open(const GameClock& clock, std::string& failure) {
-  std::unique_ptr<AudioOutput> out(new AudioOutput(0));
+  std::unique_ptr<AudioOutput> out(new AudioOutput());
+  if (!out->openDevice(failure)) return nullptr;
+  out->synth_.aim(clock.now(), kLead);
+  // Parked from the start: the first tone opens the device again.
+  out->park();
+  return out;
+}
+
+bool AudioOutput::openDevice(std::string& failure) {
   SDL_AudioSpec want{};
   want.freq = kSampleRate;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
   want.samples = kBufferSamples;
   want.callback = &AudioOutput::fill;
-  want.userdata = out.get();
+  want.userdata = this;
   SDL_AudioSpec have{};
   {
     QuietStandardError quiet;
-    out->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   }
-  if (out->device_ == 0) {
+  if (device_ == 0) {
     failure = SDL_GetError();
-    return nullptr;
+    if (failure.empty()) failure = "SDL gave no reason";
+    return false;
   }
-  out->synth_.aim(clock.now(), kLead);
-  // Parked from the start: the first tone re-aims the stream.
-  SDL_LockAudioDevice(out->device_);
-  out->parked_ = true;
-  SDL_PauseAudioDevice(out->device_, 0);
-  return out;
+  parked_ = false;
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
 }
 
-AudioOutput::AudioOutput(SDL_AudioDeviceID device) : device_(device) {}
+void AudioOutput::park() {
+  if (parked_) return;
+  SDL_CloseAudioDevice(device_);  // its thread ends: the stream stands on its sample
+  parked_ = true;
+}
 
 AudioOutput::~AudioOutput() {
-  if (device_ == 0) return;
-  if (parked_) SDL_UnlockAudioDevice(device_);  // the audio thread must see the close
-  SDL_CloseAudioDevice(device_);
+  if (!parked_) SDL_CloseAudioDevice(device_);
 }
 
-// While parked the lock is already held.
+// While parked no audio thread runs.
 void AudioOutput::lock() {
   if (!parked_) SDL_LockAudioDevice(device_);
 }
@@ -59,14 +67,15 @@ void AudioOutput::unlock() {
 
 int64_t AudioOutput::parkIfSilent() {
   if (parked_) return 0;
-  SDL_LockAudioDevice(device_);
-  if (synth_.idle() && synth_.silentSamples() >= kSilence) {
-    parked_ = true;  // keeps the lock
-    return 0;
-  }
+  lock();
+  const bool silent = synth_.idle() && synth_.silentSamples() >= kSilence;
   const int64_t left = synth_.idle() ? kSilence - synth_.silentSamples()
                                      : synth_.lastEnd() + kSilence - synth_.position();
-  SDL_UnlockAudioDevice(device_);
+  unlock();
+  if (silent) {
+    park();
+    return 0;
+  }
   return std::max<int64_t>(left, 1);
 }
 
@@ -82,39 +91,35 @@ void AudioOutput::fill(void* self, Uint8* stream, int bytes) {
 }
 
 // Held by parking: the stream stops on its sample and goes on from it, as
-// the game's clock does (SDL's own pause would feed silence all the while).
-void AudioOutput::hold(bool on) {
+// the game's clock does.
+bool AudioOutput::hold(bool on) {
   if (on) {
-    if (!parked_) SDL_LockAudioDevice(device_);
-    parked_ = true;
-    return;
+    park();
+    return true;
   }
-  if (!parked_ || synth_.idle()) return;  // silent: parked until the next tone
-  parked_ = false;
-  SDL_UnlockAudioDevice(device_);
+  if (!parked_ || synth_.idle()) return true;  // silent: parked until the next tone
+  std::string failure;
+  return openDevice(failure);
 }
 
-void AudioOutput::reaimIfDrifted(int64_t start) {
-  // Aimed at the tone's own start, not at the clock: the game's time stands
-  // still while it works, so a tone may be queued for a moment just past.
-  synth_.reaimAfterSilence(start, {kLead, kMinLead, kMaxLead, kSilence});
-}
-
-void AudioOutput::queueTone(int frequency, int64_t start, int64_t end) {
+bool AudioOutput::queueTone(int frequency, int64_t start, int64_t end) {
   lock();
   if (parked_) {
-    // The stream stood still while the time went on: it starts again from
-    // the sample where it stopped, the tone at the usual lead after it.
+    // A new stream on the device opened again, the tone at the usual lead
+    // after its first sample.
+    synth_.restart();
     synth_.aim(start, kLead);
   } else {
-    reaimIfDrifted(start);
+    // Aimed at the tone's own start, not at the clock: the game's time
+    // stands still while it works, so a tone may be queued for a moment
+    // just past.
+    synth_.reaimAfterSilence(start, {kLead, kMinLead, kMaxLead, kSilence});
   }
   synth_.queue(frequency, start, end);
   unlock();
-  if (parked_ && !synth_.idle()) {
-    parked_ = false;
-    SDL_UnlockAudioDevice(device_);
-  }
+  if (!parked_) return true;
+  std::string failure;
+  return openDevice(failure);
 }
 
 void AudioOutput::stopTones() {

@@ -1,9 +1,8 @@
 // The sound device: 48 kHz mono, fed from a ToneSynth on SDL's audio thread
 // in buffers of 256 samples (5.3 ms). While nothing sounds the stream is
-// parked: SDL's audio thread, which would otherwise wake every buffer to
-// feed silence, waits on the device's lock (SDL's own pause keeps it waking),
-// and the stream goes on from the sample where it stopped when the next tone
-// comes, re-aimed at that tone.
+// parked: the device is closed (a paused one still streams silence, its
+// thread waking every buffer), and opened again at the next tone, the stream
+// going on from the sample where it stopped, re-aimed at that tone.
 #pragma once
 
 #include <SDL.h>
@@ -42,18 +41,20 @@ class AudioOutput {
   AudioOutput(const AudioOutput&) = delete;
   AudioOutput& operator=(const AudioOutput&) = delete;
 
-  void queueTone(int frequency, int64_t start, int64_t end);
+  // False if the device could not be opened again: the game plays on
+  // silently.
+  bool queueTone(int frequency, int64_t start, int64_t end);
   // Holds the stream where it is (while the game's clock stands still), or
-  // lets it run on.
-  void hold(bool on);
+  // lets it run on. False if the device could not be opened again.
+  bool hold(bool on);
   // The loudness, 0 (silent) to 1 (full); the tones' timing is unchanged.
   void setGain(float gain) { gain_ = gain; }
   void stopTones();
   // Parks the stream once nothing has sounded for kSilence (from then on a
   // tone re-aims it in any case, so tones following one another stay
   // joined). Otherwise returns the samples the stream plays before it can
-  // park, unless more tones come (0 once parked). Costs a lock; called from
-  // the thread that queues the tones.
+  // park, unless more tones come (0 once parked). Called from the thread
+  // that queues the tones.
   int64_t parkIfSilent();
   bool parked() const { return parked_; }
   // The cycle at which the stream's first sample sounds (it moves only when
@@ -62,14 +63,15 @@ class AudioOutput {
   SDL_AudioDeviceID device() const { return device_; }
 
  private:
-  explicit AudioOutput(SDL_AudioDeviceID device);
+  AudioOutput() = default;
   static void fill(void* self, Uint8* stream, int bytes);
-  void reaimIfDrifted(int64_t start);
+  bool openDevice(std::string& failure);
+  void park();
   void lock();
   void unlock();
 
   SDL_AudioDeviceID device_ = 0;
-  bool parked_ = false;  // the device's lock is held, and the audio thread waits on it
+  bool parked_ = false;  // the device is closed, the stream stands on its sample
   ToneSynth synth_{kSampleRate};
   std::atomic<float> gain_{1.0f};
 };

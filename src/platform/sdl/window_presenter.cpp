@@ -1,95 +1,30 @@
 #include "platform/sdl/window_presenter.h"
 
-#include <signal.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <system_error>
 
 #include "platform/sdl/quiet_standard_error.h"
-#include "platform/sdl/window_stop_signals.h"
 
 namespace vs {
 
 namespace {
 
-constexpr int kBaseWidth = 640;
-constexpr int kBaseHeight = 480;
-
-// Has the system give `bytes` of fresh memory at `at` its pages now, a
-// share at a time (so that the process's other changes to its memory, as
-// a thread's stack, wait for one share at most, not for all of it). The
-// pages are only made present, their contents untouched, so the first and
-// the last may be shared with other memory (as where SDL has no shared
-// memory with the X server and the pixels are an ordinary allocation).
-void takePages(void* at, size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-  constexpr size_t kShare = 256 * 1024;
-  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const uintptr_t start = reinterpret_cast<uintptr_t>(at) / page * page;
-  const size_t length = reinterpret_cast<uintptr_t>(at) + bytes - start;
-  auto* const first = reinterpret_cast<char*>(start);
-  for (size_t done = 0; done < length; done += kShare)
-    madvise(first + done, std::min(kShare, length - done), MADV_POPULATE_WRITE);
-#else
-  (void)at;
-  (void)bytes;
-#endif
+// SDL's error, never empty.
+std::string sdlError() {
+  const std::string e = SDL_GetError();
+  return e.empty() ? "SDL gave no reason" : e;
 }
 
-// The largest 4:3 size that fits the usable area of the desktop, at least
-// the smallest size the window takes.
-X11Window::Size initialSize() {
-  SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return {kBaseWidth, kBaseHeight};
-  const int height = std::min(usable.h, usable.w * 3 / 4) / 3 * 3;
-  if (height < WindowPresenter::kMinimumHeight)
-    return {WindowPresenter::kMinimumWidth, WindowPresenter::kMinimumHeight};
-  return {height / 3 * 4, height};
-}
-
-// Whether the renderer draws with a graphics card, and not with OpenGL
-// rasterised on the processor.
-bool rendersOnCard(SDL_Renderer* renderer) {
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
-  if ((info.flags & SDL_RENDERER_ACCELERATED) == 0) return false;
-  const std::string_view name = info.name;
-  if (name.substr(0, 6) != "opengl") return true;
-  using GetString = const unsigned char* (*)(unsigned int);
-  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  if (getString == nullptr) return true;
-  const unsigned char* text = getString(0x1F01);  // GL_RENDERER
-  if (text == nullptr) return true;
-  const std::string_view gl = reinterpret_cast<const char*>(text);
-  for (std::string_view soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
-    if (gl.find(soft) != std::string_view::npos) return false;
-  }
-  return true;
-}
-
-// Whether a graphics card may be behind OpenGL: a render or card node of the
-// kernel's graphics devices (or the control node of the one driver that keeps
-// its own), and no request for OpenGL rasterised on the processor. Without
-// one, asking for OpenGL would only load a rasteriser running on the
-// processor (tens of megabytes, dozens of threads, fragile when memory is
-// short) to draw what the processor path draws anyway.
-bool mayHaveGraphicsCard() {
-  if (const char* soft = SDL_getenv("LIBGL_ALWAYS_SOFTWARE");
-      soft != nullptr && *soft != '\0' && std::string_view(soft) != "0") {
-    return false;
-  }
-  if (const char* gallium = SDL_getenv("GALLIUM_DRIVER"); gallium != nullptr) {
-    for (std::string_view soft : {"llvmpipe", "softpipe", "swr"}) {
-      if (soft == gallium) return false;
-    }
-  }
+// Whether the kernel has a render device for a graphics card (or the
+// control node of the one driver that keeps its own). Without one, SDL's
+// renderer would only load a rasteriser running on the processor (tens of
+// megabytes, dozens of threads) to draw what the processor path draws anyway.
+bool hasRenderDevice() {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
     const std::string name = entry.path().filename().string();
@@ -114,60 +49,18 @@ bool onADisplay(const WindowPlace& place) {
   return false;
 }
 
-// While one lives, a crash (of the graphics driver making its context: it
-// does so when the address space runs short) ends the game with one line on
-// standard error (the file `stderrFile`) and status 1 instead; so does the
-// driver not answering within kDriverAnswers (short of address space for
-// its threads, it can wait for ever for one that never started).
-class DriverCrashesEndTheGame {
- public:
-  static constexpr unsigned kDriverAnswers = 10;  // seconds
-
-  explicit DriverCrashesEndTheGame(int stderrFile) {
-    lineFile = stderrFile >= 0 ? stderrFile : STDERR_FILENO;
-    struct sigaction ours {};
-    ours.sa_handler = &onCrash;
-    sigemptyset(&ours.sa_mask);
-    for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &ours, &before_[i]);
-    struct sigaction late {};
-    late.sa_handler = &onNoAnswer;
-    sigemptyset(&late.sa_mask);
-    sigaction(SIGALRM, &late, &beforeAlarm_);
-    alarm(kDriverAnswers);
-  }
-  ~DriverCrashesEndTheGame() {
-    alarm(0);
-    sigaction(SIGALRM, &beforeAlarm_, nullptr);
-    for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &before_[i], nullptr);
-  }
-  DriverCrashesEndTheGame(const DriverCrashesEndTheGame&) = delete;
-  DriverCrashesEndTheGame& operator=(const DriverCrashesEndTheGame&) = delete;
-
- private:
-  // The C library aborts on the heap corruption a failed allocation in the
-  // driver leaves.
-  static constexpr int kCount = 5;
-  static constexpr int kSignals[kCount] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-  static inline volatile sig_atomic_t lineFile = STDERR_FILENO;
-  static void onCrash(int) {
-    static const char kLine[] =
-        "voidskimmer: cannot draw the window with the graphics card: its driver crashed\n";
-    [[maybe_unused]] const ssize_t written = write(lineFile, kLine, sizeof kLine - 1);
-    _exit(1);
-  }
-  static void onNoAnswer(int) {
-    static const char kLine[] =
-        "voidskimmer: cannot draw the window with the graphics card: its driver did not answer\n";
-    [[maybe_unused]] const ssize_t written = write(lineFile, kLine, sizeof kLine - 1);
-    _exit(1);
-  }
-  struct sigaction before_[kCount];
-  struct sigaction beforeAlarm_ {};
-};
+// The largest 4:3 size within `width` x `height`, at least the minimum.
+SDL_Point largestFourThree(int width, int height) {
+  const int h = std::min(height, width * 3 / 4) / 3 * 3;
+  if (h < WindowPresenter::kMinimumHeight)
+    return {WindowPresenter::kMinimumWidth, WindowPresenter::kMinimumHeight};
+  return {h / 3 * 4, h};
+}
 
 }  // namespace
 
 std::optional<Drawing> drawingNamed(std::string_view name) {
+  if (name == "auto") return Drawing::automatic;
   if (name == "gpu") return Drawing::renderer;
   if (name == "software") return Drawing::processor;
   return std::nullopt;
@@ -175,84 +68,63 @@ std::optional<Drawing> drawingNamed(std::string_view name) {
 
 std::unique_ptr<WindowPresenter> WindowPresenter::open(std::string& failure, Drawing drawing,
                                                        const std::optional<WindowPlace>& place) {
-  if (drawing == Drawing::automatic && !mayHaveGraphicsCard()) drawing = Drawing::processor;
-  // Without this SDL would look for OpenGL again to back the window's pixels.
-  if (drawing == Drawing::processor) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  const char* driverName = SDL_GetCurrentVideoDriver();
+  const std::string_view driver = driverName != nullptr ? driverName : "";
+  if (drawing == Drawing::automatic)
+    drawing = hasRenderDevice() ? Drawing::renderer : Drawing::processor;
+  // The window's own pixels need no OpenGL (on X11, and SDL's offscreen
+  // window): without this SDL would load it to back them. On Wayland SDL
+  // knows best: its driver has no window pixels without it.
+  const auto ownPixelsWithoutGl = [&] {
+    if (driver != "wayland") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  };
+  if (drawing == Drawing::processor) ownPixelsWithoutGl();
 
   std::unique_ptr<WindowPresenter> p(new WindowPresenter());
-  const X11Window::Size size = initialSize();
-  WindowPlace at{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height};
-  if (place && onADisplay(*place)) at = *place;
+  // A Wayland client cannot place its window: the place is left as given.
+  p->placeable_ = driver != "wayland";
+  SDL_Rect usable{0, 0, 640, 480};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  const SDL_Point size = largestFourThree(usable.w, usable.h);
+  const bool given = place && onADisplay(*place);
+  p->givenPlace_ =
+      given ? *place : WindowPlace{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y};
+  const WindowPlace at = p->givenPlace_;
   p->window_ = SDL_CreateWindow("Voidskimmer", at.x, at.y, at.width, at.height,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (p->window_ == nullptr) {
-    failure = std::string("cannot open a window: ") + SDL_GetError();
+    failure = "cannot open a window: " + sdlError();
     return nullptr;
   }
   SDL_SetWindowMinimumSize(p->window_, kMinimumWidth, kMinimumHeight);
-  if (drawing == Drawing::processor || !p->openRenderer(drawing == Drawing::renderer)) {
-    if (drawing == Drawing::renderer) {
-      failure = std::string("cannot draw the window with the graphics card: ") + SDL_GetError();
-      return nullptr;
-    }
-    // The window's own pixels, not a texture of some renderer.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    const SDL_Surface* surface = SDL_GetWindowSurface(p->window_);
-    if (surface == nullptr) {
-      failure = std::string("cannot draw the window on the processor: ") + SDL_GetError();
-      return nullptr;
-    }
-    // The first present draws all of what the window shows into fresh
-    // shared memory, whose pages it would fault in one by one: the memory
-    // the X server enlarges from where it can (as large as the largest
-    // screen at its own size, which also holds the rows of the title's
-    // 320x200 at 1280x960; 300 pages, about 2 ms here), the window's own
-    // pixels otherwise (1,200 pages at 1280x960). Taken all at once on a
-    // thread of their own, they are there while the sound and the game
-    // start. Without a thread (short of memory), the present takes them.
-    p->enlarger_ = ServerEnlarger::open(p->window_);
-    std::span<char> fresh{static_cast<char*>(surface->pixels),
-                          static_cast<size_t>(surface->pitch) * static_cast<size_t>(surface->h)};
-    if (p->enlarger_) {
-      const std::span<char> shared =
-          p->enlarger_->reserve(sizeof(uint32_t) * static_cast<size_t>(kMaxWidth) * kMaxHeight);
-      if (!shared.empty()) fresh = shared;
-    }
-    try {
-      const StopSignalsElsewhere notOnThisThread;
-      p->takingPages_ = std::thread(takePages, fresh.data(), fresh.size());
-    } catch (const std::system_error&) {
-    }
+  if (drawing == Drawing::renderer && !p->openRenderer()) {
+    std::fprintf(stderr,
+                 "voidskimmer: cannot draw the window with the graphics card (%s): "
+                 "drawing it on the processor\n",
+                 sdlError().c_str());
+    ownPixelsWithoutGl();
   }
-  // Only now: SDL makes the window anew for OpenGL.
-  p->x11_ = std::make_unique<X11Window>(p->window_);
-  p->x11_->advertiseMinimumSize(kMinimumWidth, kMinimumHeight);
-  if (p->enlarger_) p->x11_->watchPicture(p->enlarger_->windowPicture());
+  if (p->renderer_ == nullptr && SDL_GetWindowSurface(p->window_) == nullptr) {
+    failure = "cannot draw the window on the processor: " + sdlError();
+    return nullptr;
+  }
+  // The window manager's frame is known once its events are in.
+  SDL_PumpEvents();
+  p->fitFrame(given);
   return p;
 }
 
-bool WindowPresenter::openRenderer(bool forced) {
+bool WindowPresenter::openRenderer() {
   // The OpenGL loader prints its own complaints; the cause reaches the
-  // player as one line. An X error (the server refusing the context, as
-  // when memory runs short) fails the renderer rather than the process. The
-  // driver's first picture is guarded too: short of memory, the driver can
-  // make its context and then crash or hang drawing with it.
+  // player as one line.
   const QuietStandardError quiet;
-  const DriverCrashesEndTheGame guard(quiet.saved());
-  {
-    X11ErrorTrap errors(window_);
-    renderer_ =
-        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (errors.caught()) {
-      if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-      renderer_ = nullptr;
-      SDL_SetError("the X server refused its OpenGL context");
-    }
-  }
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (renderer_ == nullptr) return false;
-  if (!forced && !rendersOnCard(renderer_)) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0) {
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
+    SDL_SetError("SDL has only its software renderer");
     return false;
   }
   targetsSupported_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
@@ -263,25 +135,40 @@ bool WindowPresenter::openRenderer(bool forced) {
 }
 
 WindowPresenter::~WindowPresenter() {
-  if (takingPages_.joinable()) takingPages_.join();
-  enlarger_.reset();  // its picture of the window, before the window
   dropTextures();
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
 
-void WindowPresenter::fitToScreenIfUnmanaged() {
-  if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0 || x11_->managed()) return;
-  // No window manager takes the window to the whole screen: SDL lays the
-  // picture out for the screen's size, so the window is made that size.
+void WindowPresenter::fitFrame(bool sizeGiven) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);  // none where unknown
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(window_), 0), &usable) != 0)
+    return;
+  const int roomWidth = usable.w - left - right, roomHeight = usable.h - top - bottom;
   int width = 0, height = 0;
   SDL_GetWindowSize(window_, &width, &height);
-  const std::optional<X11Window::Size> real = x11_->realSize();
-  if (!real || (real->width == width && real->height == height)) return;
-  SDL_Rect bounds{};
-  if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &bounds) != 0) return;
-  x11_->place(bounds.x, bounds.y, width, height);
-  stale_ = true;
+  SDL_Point fits{std::min(width, roomWidth), std::min(height, roomHeight)};
+  if (!sizeGiven) fits = largestFourThree(roomWidth, roomHeight);
+  fits = {std::max(fits.x, kMinimumWidth), std::max(fits.y, kMinimumHeight)};
+  if (fits.x != width || fits.y != height) SDL_SetWindowSize(window_, fits.x, fits.y);
+  int x = usable.x + left + (roomWidth - fits.x) / 2;
+  int y = usable.y + top + (roomHeight - fits.y) / 2;
+  if (!placeable_) {
+    // The system places the window; a place given stays as it was.
+    if (!sizeGiven) givenPlace_.x = x, givenPlace_.y = y;
+    return;
+  }
+  if (sizeGiven) {
+    const int firstX = usable.x + left, lastX = usable.x + usable.w - right - fits.x;
+    const int firstY = usable.y + top, lastY = usable.y + usable.h - bottom - fits.y;
+    x = std::clamp(givenPlace_.x, firstX, std::max(firstX, lastX));
+    y = std::clamp(givenPlace_.y, firstY, std::max(firstY, lastY));
+  }
+  SDL_SetWindowPosition(window_, x, y);
+  givenPlace_.x = x;
+  givenPlace_.y = y;
 }
 
 void WindowPresenter::setNotice(const std::string& text) {
@@ -343,23 +230,12 @@ void WindowPresenter::dropTextures() {
   stale_ = true;
 }
 
-void WindowPresenter::setOverlay(const std::optional<WatchStatus>& status) {
-  overlay_ = status;
-}
-
 bool WindowPresenter::stale() const {
   return stale_ || overlay_.has_value() != overlayShown_ ||
          (overlay_ && watchStatusText(*overlay_) != overlayText_);
 }
 
-bool WindowPresenter::findChanges(const DisplayState& d) {
-  const bool changed = shown_.changes(d, changes_, everything_);
-  found_ = true;
-  return changed || stale();
-}
-
 void WindowPresenter::renderChanges(const DisplayState& d, PictureSize size) {
-  if (!found_) findChanges(d);
   // On the processor, the frame buffer is drawn into the window through the
   // palette's colours at once; the picture is made only where something
   // else needs it: the renderer, the text screen, the overlay over it.
@@ -388,12 +264,13 @@ void WindowPresenter::renderChanges(const DisplayState& d, PictureSize size) {
   }
   shown_.take(d, changes_, everything_);
   stale_ = false;
-  found_ = false;
 }
 
-void WindowPresenter::present(const DisplayState& d) {
+bool WindowPresenter::presentChanges(const DisplayState& d) {
   const PictureSize size = pictureSize(d);
-  if (size.width <= 0 || size.height <= 0) return;
+  if (size.width <= 0 || size.height <= 0) return false;
+  // The changes are found and drawn in one go, of the screen as it is now.
+  if (!shown_.changes(d, changes_, everything_) && !stale()) return false;
   renderChanges(d, size);
   // The overlay goes over the picture for this present only: the rows under
   // it are put back after, so that the picture stays the screen's.
@@ -417,6 +294,7 @@ void WindowPresenter::present(const DisplayState& d) {
     presentOnProcessor(d, size);
   }
   if (bandStart != nullptr) std::copy(underOverlay_.begin(), underOverlay_.end(), bandStart);
+  return true;
 }
 
 bool WindowPresenter::prepareTextures(PictureSize size, const PictureLayout& layout) {
@@ -448,9 +326,7 @@ bool WindowPresenter::prepareTextures(PictureSize size, const PictureLayout& lay
 }
 
 void WindowPresenter::presentWithRenderer(PictureSize size) {
-  int outWidth = 0, outHeight = 0;
-  SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
-  const PictureLayout layout = layoutPicture(outWidth, outHeight, size);
+  const PictureLayout layout = layoutNow(size);
   if (!prepareTextures(size, layout)) return;
   SDL_UpdateTexture(pictureTexture_, nullptr, picture_.data(),
                     size.width * static_cast<int>(sizeof(uint32_t)));
@@ -487,37 +363,17 @@ void WindowPresenter::presentWithRenderer(PictureSize size) {
 }
 
 void WindowPresenter::presentOnProcessor(const DisplayState& d, PictureSize size) {
-  // Before the memory whose pages it takes may go: SDL making the window's
-  // pixels anew for another size, or a larger picture shared with the server.
-  if (takingPages_.joinable()) takingPages_.join();
-  int width = 0, height = 0;
-  SDL_GetWindowSizeInPixels(window_, &width, &height);
-  bool everything = everything_;
-  if (scaler_.canvasWidth() != width || scaler_.canvasHeight() != height ||
-      scaler_.source().width != size.width || scaler_.source().height != size.height) {
-    scaler_.configure(width, height, size);
-    everything = true;
-  }
-  // Enlarged by the X server where it can: the window's own pixels are left
-  // as they are, and drawn whole when next used.
-  enlargedOnServer_ =
-      enlarger_ != nullptr && serverMayEnlarge_ && notice_.empty() && drawOnServer(d, everything);
-  if (enlargedOnServer_) {
-    canvasBehind_ = true;
-    return;
-  }
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return;
-  const bool direct =
-      surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0x00FF0000u &&
-      surface->format->Gmask == 0x0000FF00u && surface->format->Bmask == 0x000000FFu;
-  if (scaler_.canvasWidth() != surface->w || scaler_.canvasHeight() != surface->h) {
+  bool everything = everything_;
+  if (scaler_.canvasWidth() != surface->w || scaler_.canvasHeight() != surface->h ||
+      scaler_.source().width != size.width || scaler_.source().height != size.height) {
     scaler_.configure(surface->w, surface->h, size);
     everything = true;
   }
-  if (canvasBehind_) everything = true;
-  canvasBehind_ = false;
-  if (enlarger_) enlarger_->forget();
+  const bool direct =
+      surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0x00FF0000u &&
+      surface->format->Gmask == 0x0000FF00u && surface->format->Bmask == 0x000000FFu;
   SDL_Surface* canvas = surface;
   SDL_Surface* converted = nullptr;
   if (!direct) {
@@ -536,8 +392,7 @@ void WindowPresenter::presentOnProcessor(const DisplayState& d, PictureSize size
     scaler_.draw(PictureScaler::IndexedPicture{d.frameBuffer.data(), &colours_}, changes_,
                  everything, pixels, canvas->pitch / 4, bands_);
   }
-  drawNoticeOnCanvas(scaler_.layout(), static_cast<uint32_t*>(canvas->pixels), canvas->pitch / 4,
-                     canvas->w, canvas->h);
+  drawNoticeOnCanvas(scaler_.layout(), pixels, canvas->pitch / 4, canvas->w, canvas->h);
   if (SDL_MUSTLOCK(canvas)) SDL_UnlockSurface(canvas);
   if (converted != nullptr) {
     SDL_BlitSurface(converted, nullptr, surface, nullptr);
@@ -551,29 +406,10 @@ void WindowPresenter::presentOnProcessor(const DisplayState& d, PictureSize size
   SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
 }
 
-bool WindowPresenter::drawOnServer(const DisplayState& d, bool everything) {
-  if (ServerEnlarger::wholeFactors(scaler_.source(), scaler_.layout())) {
-    return drawsFromPicture_
-               ? enlarger_->draw(picture_.data(), scaler_, changes_, everything)
-               : enlarger_->draw(d.frameBuffer.data(), colours_, scaler_, changes_, everything);
-  }
-  uint32_t* rows = scaler_.factorAcross() > 0 ? enlarger_->rowsFor(scaler_, everything) : nullptr;
-  if (rows == nullptr) return false;
-  bands_.clear();
-  if (drawsFromPicture_) {
-    scaler_.drawRows(picture_.data(), changes_, everything, rows, bands_);
-  } else {
-    scaler_.drawRows(PictureScaler::IndexedPicture{d.frameBuffer.data(), &colours_}, changes_,
-                     everything, rows, bands_);
-  }
-  enlarger_->sendRows(scaler_, bands_, everything);
-  return true;
-}
-
 WindowPlace WindowPresenter::windowedPlace() const {
   if (fullscreen()) return {windowedX_, windowedY_, windowedWidth_, windowedHeight_};
-  WindowPlace p;
-  SDL_GetWindowPosition(window_, &p.x, &p.y);
+  WindowPlace p = givenPlace_;
+  if (placeable_) SDL_GetWindowPosition(window_, &p.x, &p.y);
   SDL_GetWindowSize(window_, &p.width, &p.height);
   return p;
 }
@@ -583,14 +419,12 @@ void WindowPresenter::toggleFullscreen() {
     SDL_SetWindowFullscreen(window_, 0);
     // Some desktops (or none at all) leave the window at the fullscreen size.
     SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
-    SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+    if (placeable_) SDL_SetWindowPosition(window_, windowedX_, windowedY_);
   } else {
-    SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
-    SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    const WindowPlace p = windowedPlace();
+    windowedX_ = p.x, windowedY_ = p.y, windowedWidth_ = p.width, windowedHeight_ = p.height;
     SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    fitToScreenIfUnmanaged();
   }
-  x11_->advertiseMinimumSize(kMinimumWidth, kMinimumHeight);
   stale_ = true;
 }
 

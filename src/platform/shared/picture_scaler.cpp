@@ -187,20 +187,6 @@ void PictureScaler::draw(IndexedPicture picture, const ChangedSpans& changes, bo
            {canvas, pitch, layout_.x, layout_.y, wholeFactor_, true}, drawn);
 }
 
-void PictureScaler::drawRows(const uint32_t* picture, const ChangedSpans& changes, bool everything,
-                             uint32_t* rows, std::vector<Band>& drawn) {
-  if (wholeFactor_ == 0) return;
-  drawFrom(ColourRows{picture, source_.width}, changes, everything,
-           {rows, source_.width, 0, 0, 1, false}, drawn);
-}
-
-void PictureScaler::drawRows(IndexedPicture picture, const ChangedSpans& changes, bool everything,
-                             uint32_t* rows, std::vector<Band>& drawn) {
-  if (wholeFactor_ == 0) return;
-  drawFrom(IndexedRows{picture.pixels, picture.colours->data(), source_.width}, changes, everything,
-           {rows, source_.width, 0, 0, 1, false}, drawn);
-}
-
 template <class Pixels>
 void PictureScaler::drawFrom(const Pixels& picture, const ChangedSpans& changes, bool everything,
                              const Target& target, std::vector<Band>& drawn) {

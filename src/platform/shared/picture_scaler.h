@@ -48,16 +48,6 @@ class PictureScaler {
   // Columns of the target rectangle a picture pixel fills, where that is a
   // whole number (0 otherwise: the picture is blended across).
   int factorAcross() const { return wholeFactor_; }
-  // With a whole factor across: the target rectangle's rows as they are
-  // before they are enlarged across, each picture pixel (or blend of two)
-  // once. `rows` holds layout().height rows of source().width pixels, and
-  // what the changes change is drawn into them (all of them with
-  // `everything`); the parts drawn, in those rows and columns, are added to
-  // `drawn`. Enlarged across by factorAcross(), they are what draw() draws.
-  void drawRows(const uint32_t* picture, const ChangedSpans& changes, bool everything,
-                uint32_t* rows, std::vector<Band>& drawn);
-  void drawRows(IndexedPicture picture, const ChangedSpans& changes, bool everything,
-                uint32_t* rows, std::vector<Band>& drawn);
 
  private:
   struct Tap {
@@ -68,8 +58,8 @@ class PictureScaler {
   // Between whole factors across: the target columns that picture columns
   // [first, end) reach.
   Span targetColumns(Span s) const;
-  // Where a draw goes: the canvas (with the black around the target
-  // rectangle), or the rows of drawRows (`across` 1, nothing around them).
+  // Where a draw goes: the canvas, with the black around the target
+  // rectangle (`canvas`).
   struct Target {
     uint32_t* pixels;
     int pitch;

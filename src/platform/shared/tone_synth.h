@@ -33,6 +33,11 @@ class ToneSynth {
   // Samples rendered since the last tone queued ended (0 while tones are due).
   int64_t silentSamples() const { return idle() ? std::max<int64_t>(position_ - lastEnd_, 0) : 0; }
 
+  // A new stream, silent: the next sample rendered is its first (sample 0).
+  void restart() {
+    tones_.clear();
+    position_ = lastEnd_ = 0;
+  }
   // Aims the stream so that `cycle` sounds `leadSamples` after the next
   // sample to be rendered.
   void aim(int64_t cycle, int64_t leadSamples);
