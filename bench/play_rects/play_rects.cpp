@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "display/errors.h"
-#include "frame/procedures.h"
+#include "game/game.h"
 #include "platform/shared/changed_spans.h"
 #include "platform/shared/picture.h"
 #include "platform/shared/picture_scaler.h"
