@@ -1,6 +1,7 @@
 // The game in its window. Every game is recorded into the folder of runs;
 // --runs lists them, --watch plays one back. What the player set in the
 // window is remembered in the settings file.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,28 +19,53 @@
 #include "platform/sdl/sdl_platform.h"
 #include "platform/shared/settings.h"
 #include "runner/key_script.h"
+#include "runner/messages.h"
 #include "runner/run_file.h"
 #include "runner/run_store.h"
+#include "runner/script_file.h"
+#include "runner/title_picture.h"
+#include "runner/verify_run.h"
 
 namespace {
 
+// Tells whether the game reached play.
+class PlayReached : public vs::GameObserver {
+ public:
+  bool reached = false;
+  void frameEnds(const vs::Context&, int16_t, int16_t) override { reached = true; }
+};
+
+// The error screen's line for a title picture that is missing or unreadable.
+void sayIfNoPicture(const vs::Context& ctx, const vs::TitlePictureLookup& picture) {
+  if (ctx.endReason != vs::EndReason::kErrorScreen) return;
+  if (ctx.world.errorCode == vs::kErrorFileNotFound && picture.path.empty()) {
+    std::fprintf(stderr, "voidskimmer: cannot find %s: %s\n", vs::kTitlePictureFile,
+                 vs::placesLookedIn(picture).c_str());
+  } else if (ctx.world.errorCode == vs::kErrorFileNotFound ||
+             ctx.world.errorCode == vs::kErrorRead) {
+    std::error_code error;
+    const std::filesystem::path where = std::filesystem::absolute(
+        picture.path.empty() ? vs::kTitlePictureFile : picture.path, error);
+    std::fprintf(stderr, "voidskimmer: cannot read %s\n", vs::quotePath(where.string()).c_str());
+  }
+}
+
 // Plays one game in the window, recording it; returns the exit status.
-int playRecorded(vs::SdlPlatform& platform) {
+int playRecorded(vs::SdlPlatform& platform, const vs::TitlePictureLookup& picture) {
   const std::time_t started = std::time(nullptr);
-  vs::RunRecorder recorder(platform.startTickOfDay());
-  auto ctx = std::make_unique<vs::Context>(platform);
+  vs::RunRecorder recorder(platform.startTickOfDay(),
+                           picture.path.empty() ? "none" : vs::titlePictureChecksum(picture.path));
+  PlayReached play;
+  auto ctx = std::make_unique<vs::Context>(platform, &play);
+  ctx->titlePicture = picture.path;
   platform.setKeyListener([&](int64_t tick, vs::KeyEntry key) { recorder.keyArrives(tick, key); });
   platform.setTickListener([&](int64_t tick) { recorder.tickEnds(tick, ctx->display); });
   const int status = vs::runProgram(*ctx);
-  if (ctx->endReason == vs::EndReason::kErrorScreen &&
-      (ctx->world.errorCode == vs::kErrorFileNotFound || ctx->world.errorCode == vs::kErrorRead)) {
-    std::error_code error;
-    std::fprintf(stderr, "voidskimmer: cannot read %s in %s\n", vs::kTitlePictureFile,
-                 std::filesystem::current_path(error).c_str());
-  }
+  sayIfNoPicture(*ctx, picture);
   platform.setKeyListener({});
   platform.setTickListener({});
-  if (ctx->endReason == vs::EndReason::kNone) return status;  // no game began
+  // Only a game that reached play is recorded: not the title alone.
+  if (ctx->endReason == vs::EndReason::kNone || !play.reached) return status;
   std::string error;
   const bool withinTick = ctx->endReason == vs::EndReason::kWindowLost;
   if (vs::saveRun(recorder.finish(*ctx, platform.tick(), withinTick), vs::runsFolder(), started,
@@ -92,7 +118,8 @@ int listRuns() {
 }
 
 // Plays a recorded run back in the window until Esc.
-int watchRun(vs::SdlPlatform& platform, const vs::KeyScript& run) {
+int watchRun(vs::SdlPlatform& platform, const vs::KeyScript& run,
+             const vs::TitlePictureLookup& picture) {
   std::vector<vs::SdlPlatform::TimedKey> keys;
   int64_t ticks = run.keys.empty() ? 0 : run.keys.back().tick;
   for (const auto& k : run.keys) keys.push_back({k.tick, k.key});
@@ -104,7 +131,9 @@ int watchRun(vs::SdlPlatform& platform, const vs::KeyScript& run) {
   platform.startWatching(std::move(keys), ticks, stopAt);
   for (;;) {
     auto ctx = std::make_unique<vs::Context>(platform);
+    ctx->titlePicture = picture.path;
     vs::runProgram(*ctx);
+    sayIfNoPicture(*ctx, picture);
     const vs::EndReason ended = ctx->endReason;
     if (ended == vs::EndReason::kWatchLeft) return 0;
     if (ended != vs::EndReason::kWatchSeek && !platform.holdAtEnd()) return 0;
@@ -127,15 +156,26 @@ int main(int argc, char** argv) {
     std::printf("voidskimmer %s\n", VS_VERSION);
     return 0;
   }
+  // A file too large for the process's limit is a write that fails, with
+  // its warning, not the end of the game.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (options.runs) return listRuns();
-  const std::optional<std::string>& watch = options.watch;
+  const vs::TitlePictureLookup picture = vs::findTitlePicture();
   std::optional<vs::KeyScript> run;
-  if (watch) {
-    std::ifstream in(*watch);
-    if (!in) return badArguments("cannot read the run file '" + *watch + "'");
-    std::string error;
-    run = vs::readKeyScript(in, error);
-    if (!run) return badArguments("run file '" + *watch + "', " + error);
+  if (options.watch) {
+    // A name as --runs lists it is found in the folder of runs.
+    std::string watch = *options.watch;
+    std::error_code ec;
+    if (watch.find('/') == std::string::npos && !std::filesystem::exists(watch, ec)) {
+      const std::filesystem::path stored = vs::runsFolder() / watch;
+      if (!vs::runsFolder().empty() && std::filesystem::exists(stored, ec)) watch = stored.string();
+    }
+    vs::ScriptFileRead read = vs::readScriptFile(watch);
+    if (!read.script) return badArguments(read.error);
+    run = std::move(read.script);
+    if (const std::string problem = vs::runPictureProblem(run->header, picture); !problem.empty()) {
+      return badArguments(problem);
+    }
   }
 
   const std::string settingsFile = vs::settingsPath();
@@ -167,11 +207,12 @@ int main(int argc, char** argv) {
   if (run) {
     platform->startAtTickOfDay(run->header.startTick.value_or(vs::kNoonTickOfDay));
   }
-  const int status = run ? watchRun(*platform, *run) : playRecorded(*platform);
+  const int status = run ? watchRun(*platform, *run, picture) : playRecorded(*platform, picture);
   remember(settings.settings, platform->settingsNow());
   platform.reset();  // closes the window and cuts off any tone still sounding
   std::string error;
-  if (!settings.keepFile && !writeSettings(settingsFile, settings.settings, error)) {
+  // Watching a run changes no settings.
+  if (!run && !settings.keepFile && !writeSettings(settingsFile, settings.settings, error)) {
     std::fprintf(stderr, "voidskimmer: the settings are not kept: %s\n", error.c_str());
   }
   return status;

@@ -37,7 +37,7 @@ void updateEffects(Context& ctx);
 void drawStatusLine(Context& ctx);
 
 // Sequences.
-// The picture the title shows, read from the working folder.
+// The picture the title shows, by default read from the working folder.
 inline constexpr const char* kTitlePictureFile = "vskim.vsk";
 void runTitle(Context& ctx);
 void runDoors(Context& ctx, std::string_view mode);

@@ -25,6 +25,17 @@ StopSignals::StopSignals() {
   }
 }
 
+void StopSignals::interruptCalls(bool on) {
+  for (const int signal : kHandled) {
+    if (signal == SIGXFSZ || signal == SIGPIPE) continue;
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = on ? 0 : SA_RESTART;
+    action.sa_handler = noteSignal;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
 StopSignals::~StopSignals() {
   for (size_t i = 0; i < std::size(kHandled); ++i) sigaction(kHandled[i], &saved_[i], nullptr);
 }

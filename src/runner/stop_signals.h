@@ -19,6 +19,9 @@ class StopSignals {
 
   // The first stopping signal that arrived, or 0.
   static int received();
+  // While on, a stopping signal interrupts a call blocked in the system (an
+  // open or a read of a pipe, with EINTR) instead of restarting it.
+  static void interruptCalls(bool on);
   // "SIGTERM" and so on.
   static const char* name(int signal);
 

@@ -9,6 +9,7 @@
 #include "runner/key_script.h"
 #include "runner/run_file.h"
 #include "runner/run_store.h"
+#include "runner/title_picture.h"
 #include "support/child_process.h"
 #include "support/folder_test.h"
 #include "support/scratch_folder.h"
@@ -105,8 +106,9 @@ class RecordedRun : public FolderTest {
     HeadlessPlatform platform(start);
     platform.setKeys(script->keys);
     platform.setMaxTicks(stopAt);
+    platform.setWaitToTheLimit(true);  // as a window waits on until it is closed
     auto ctx = std::make_unique<Context>(platform);
-    RunRecorder recorder(start);
+    RunRecorder recorder(start, titlePictureChecksum((dir_ / kTitlePictureFile).string()));
     platform.setTickListener([&](int64_t tick) { recorder.tickEnds(tick, ctx->display); });
     {
       WorkingFolder here(dir_);
@@ -185,6 +187,43 @@ TEST_F(RecordedRun, ClosedRunStopsWhereTheWindowWasClosed) {
       r.output.find("replayed exactly: 6 checks matched, ended closed with score 0 at tick 300"),
       std::string::npos)
       << r.output;
+}
+
+// A run ends at its outcome's tick, whatever the game waits for there: one
+// closed on the closing screen long after its glow verifies. The same lines
+// as a plain key script (no first line) are checked as far as its keys go,
+// and its end is the input's, not a replay exactly.
+TEST_F(RecordedRun, ClosedAtTheClosingScreensWaitVerifiesAndAPlainScriptDoesNot) {
+  withTitlePicture();
+  const std::string run = record("200 Enter\n270 Esc\n", 900);
+  EXPECT_EQ(run.rfind("# voidskimmer run\n# format 1\n# version ", 0), 0u) << run;
+  EXPECT_NE(run.find("\n# picture " + titlePictureChecksum(VS_TITLE_PICTURE) + "\n"),
+            std::string::npos)
+      << run;
+  EXPECT_NE(run.find("# outcome closed score 0 ticks 900\n"), std::string::npos) << run;
+  writeFile("run.run", run);
+  ReplayRun r = runReplay(dir_, {"--keys", "run.run"}, false);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("replayed exactly: 16 checks matched, ended closed with score 0 at "
+                          "tick 900"),
+            std::string::npos)
+      << r.output;
+
+  std::string plain;
+  std::istringstream lines(run);
+  for (std::string line; std::getline(lines, line);) {
+    long long tick = 0;
+    const bool lateCheck = std::sscanf(line.c_str(), "# check %lld", &tick) == 1 && tick > 192;
+    if (line != "# voidskimmer run" && line.rfind("# outcome", 0) != 0 && !lateCheck) {
+      plain += line + "\n";
+    }
+  }
+  writeFile("plain.keys", plain);
+  r = runReplay(dir_, {"--keys", "plain.keys"}, false);
+  EXPECT_EQ(r.status, 3) << r.output;
+  EXPECT_NE(r.output.find("4 checks matched, then input ended at tick "), std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find("replayed exactly"), std::string::npos) << r.output;
 }
 
 TEST_F(RecordedRun, MalformedLinesAreStatusTwo) {

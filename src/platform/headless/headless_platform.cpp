@@ -45,6 +45,7 @@ void HeadlessPlatform::enterTick(int64_t runTick) {
 void HeadlessPlatform::wait(int64_t until, bool wakeOnKeyPress) {
   // A limit of 0 ticks stops the run at its first wait.
   if (maxTicks_ && tick() >= *maxTicks_) throw ProgramExit{4, EndReason::kTickLimit};
+  ++waitsBegun_;
   const uint64_t pressesBefore = queue_ != nullptr ? queue_->presses() : 0;
   while (now_ < until) {
     const int64_t nextBoundary = start_ + (tick() + 1) * kCyclesPerTick;
@@ -52,7 +53,8 @@ void HeadlessPlatform::wait(int64_t until, bool wakeOnKeyPress) {
       now_ = until;
       return;
     }
-    if (until == kForever && wakeOnKeyPress && nextKey_ >= keys_.size()) {
+    if (until == kForever && wakeOnKeyPress && nextKey_ >= keys_.size() &&
+        !(waitToTheLimit_ && maxTicks_)) {
       throw ProgramExit{3, EndReason::kInputEnded};
     }
     enterTick(tick() + 1);
