@@ -1,6 +1,7 @@
 // The game in its window. Every game is recorded into the folder of runs;
 // --runs lists them, --watch plays one back. What the player set in the
 // window is remembered in the settings file.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -180,8 +181,15 @@ int main(int argc, char** argv) {
 
   const std::string settingsFile = vs::settingsPath();
   vs::SettingsRead settings = vs::readSettings(settingsFile);
-  if (!settings.warning.empty())
-    std::fprintf(stderr, "voidskimmer: %s\n", settings.warning.c_str());
+  // A key name SDL does not know is left out alone, the other keys kept.
+  std::erase_if(settings.settings.keys, [&](const vs::Settings::Binding& b) {
+    if (vs::SdlPlatform::keyNameKnown(b.key)) return false;
+    settings.warnings.push_back("settings file " + settingsFile + ": \"" + b.gameKey + "\" is \"" +
+                                b.key + "\", which is no key's name; left out");
+    return true;
+  });
+  for (const std::string& warning : settings.warnings)
+    std::fprintf(stderr, "voidskimmer: %s\n", warning.c_str());
   vs::WindowOptions window = windowOptions(settings.settings, options);
   // VOIDSKIMMER_RENDERER chooses the way of drawing the window over the
   // setting; by default the graphics card where there is one, the processor
@@ -201,6 +209,16 @@ int main(int argc, char** argv) {
   if (platform == nullptr) {
     std::fprintf(stderr, "voidskimmer: %s\n", failure.c_str());
     return 1;
+  }
+  // A player started from the desktop's menu sees no error output: the
+  // settings' warnings show in the window too, for a few seconds.
+  if (!settings.warnings.empty()) {
+    std::string notice =
+        "Settings: " + settings.warnings.front().substr(settings.warnings.front().rfind(": ") + 2);
+    if (settings.warnings.size() > 1) {
+      notice += " (and " + std::to_string(settings.warnings.size() - 1) + " more)";
+    }
+    platform->showNotice(notice, std::chrono::seconds(6));
   }
   // A run is watched from the time of day it was played at (noon when it
   // does not say, as the runner has it).

@@ -157,7 +157,13 @@ TEST(RecordedWindowFolder, UnwritableCostsOneWarningLine) {
   std::string window;
   ASSERT_TRUE(
       testing::eventually([&] { return (window = x.gameWindow().value_or("")) != ""; }, 30s));
+  // Only a game that reached play is recorded: Tab to the banner, its key,
+  // and the doors.
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(x.key(window, "Tab"));
   std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(x.key(window, "Return"));
+  std::this_thread::sleep_for(5s);
   ASSERT_TRUE(x.requestClose(window));
   const testing::Exit exit = game.wait(20s);
   EXPECT_TRUE(exit.exited && exit.status == 0) << exit.describe();

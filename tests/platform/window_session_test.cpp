@@ -131,7 +131,7 @@ class WindowSession : public ::testing::Test {
     scratch_.reset();
   }
   void startGame(const std::vector<std::string>& args = {}, const Child::Env& extraEnv = {}) {
-    std::vector<std::string> argv{VS_GAME};
+    std::vector<std::string> argv{program_};
     argv.insert(argv.end(), args.begin(), args.end());
     Child::Env env{{"DISPLAY", x_->display()},
                    {"SDL_AUDIODRIVER", "disk"},
@@ -155,6 +155,14 @@ class WindowSession : public ::testing::Test {
   }
   // What the game has written, its standard output and then its error.
   std::string log() const { return game_->out() + game_->err(); }
+  // The game started is a copy of this build's in `folder`, where no title
+  // picture is beside it.
+  void startCopyIn(const fs::path& folder) {
+    fs::create_directories(folder);
+    fs::copy_file(VS_GAME, folder / "voidskimmer", fs::copy_options::overwrite_existing);
+    program_ = (folder / "voidskimmer").string();
+  }
+  std::string program_ = VS_GAME;
   // The game ends of itself within `limit` with `status`.
   void expectEnd(int status, std::chrono::milliseconds limit) {
     const testing::Exit e = game_->wait(limit);
@@ -521,12 +529,14 @@ TEST_F(WindowSession, SettingsSurviveARestartAndABrokenFileIsKept) {
 // says on its error output which file it missed, and where.
 TEST_F(WindowSession, MissingPictureIsNamedOnTheErrorOutput) {
   fs::remove(folder_ / kTitlePictureFile);
+  startCopyIn(folder_ / "bin");
   startGame();
   std::this_thread::sleep_for(1s);
   ASSERT_TRUE(x_->key(window_, "space"));
   expectEnd(1, 10s);
-  EXPECT_EQ(game_->err(),
-            "voidskimmer: cannot read vskim.vsk in " + fs::canonical(folder_).string() + "\n");
+  const std::string here = fs::canonical(folder_).string();
+  EXPECT_EQ(game_->err(), "voidskimmer: cannot find vskim.vsk: looked in '" + here + "', '" + here +
+                              "/bin' and '" + here + "/share/voidskimmer'\n");
 }
 
 // The command line: help and version on standard output, a bad argument

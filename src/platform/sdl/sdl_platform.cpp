@@ -193,6 +193,16 @@ void SdlPlatform::flash(const std::string& text) {
   refreshNotice();
 }
 
+void SdlPlatform::showNotice(const std::string& text, std::chrono::milliseconds shows) {
+  flash_ = text;
+  flashUntil_ = Steady::now() + shows;
+  refreshNotice();
+}
+
+bool SdlPlatform::keyNameKnown(const std::string& name) {
+  return SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN;
+}
+
 void SdlPlatform::refreshNotice() {
   if (!flash_.empty() && Steady::now() >= flashUntil_) flash_.clear();
   notice_ = !flash_.empty() ? flash_ : paused_ ? kPausedNotice : "";
@@ -426,15 +436,50 @@ void SdlPlatform::gameKeyDown(int key, KeyEntry entry) {
   repeater_.press(key, entry, clock_.nanosNow());
 }
 
+namespace {
+
+// The modifier state of a modifier key, or 0.
+uint16_t modifierOf(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LCTRL:
+      return KMOD_LCTRL;
+    case SDLK_RCTRL:
+      return KMOD_RCTRL;
+    case SDLK_LSHIFT:
+      return KMOD_LSHIFT;
+    case SDLK_RSHIFT:
+      return KMOD_RSHIFT;
+    case SDLK_LALT:
+      return KMOD_LALT;
+    case SDLK_RALT:
+      return KMOD_RALT;
+    case SDLK_LGUI:
+      return KMOD_LGUI;
+    case SDLK_RGUI:
+      return KMOD_RGUI;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
 void SdlPlatform::handleKeyDown(const SDL_KeyboardEvent& k) {
-  const SDL_Keysym& sym = k.keysym;
+  // A modifier bound to a game key ("Left Ctrl" to fire) is that game key:
+  // pressed, it enters it, and held, it makes no other key a combination.
+  SDL_Keysym sym = k.keysym;
+  bool isBound = false;
+  for (const auto& binding : bindings_) {
+    sym.mod = static_cast<uint16_t>(sym.mod & ~modifierOf(binding.first));
+    isBound = isBound || binding.first == sym.sym;
+  }
   if (watch_.on && k.repeat == 0) handleWatchKey(sym);
   if (k.repeat != 0) {
     // The window makes its own repeats; the system's, and their text, are ignored.
     pending_ = {sym.scancode, true, 0};
     return;
   }
-  if (isModifier(sym.scancode)) return;
+  if (isModifier(sym.scancode) && !isBound) return;
   if (takeOwnKey(sym)) {
     pending_ = {sym.scancode, true, 0};
     return;
