@@ -43,7 +43,7 @@ bool writeAll(int fd, const std::string& text) {
 fs::path saveRun(const RunFile& run, const fs::path& folder, std::time_t started,
                  std::string& error) {
   if (folder.empty()) {
-    error = "no folder for recorded runs (HOME is not set)";
+    error = "no folder for recorded runs (HOME is not set, or not a whole path)";
     return {};
   }
   std::error_code ec;

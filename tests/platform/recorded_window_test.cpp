@@ -208,5 +208,43 @@ TEST(RecordedWindowFolder, UnwritableCostsOneWarningLine) {
   if (HasFailure()) scratch.keep();
 }
 
+// Under a file size limit of nothing, writing the run fails with a warning,
+// the temporary file is taken away, and the game ends with its own status
+// (not killed by SIGXFSZ).
+TEST(RecordedWindowFolder, AFileSizeLimitCostsAWarning) {
+  if (!XSession::available()) GTEST_SKIP() << "Xvfb, xdotool or import is not installed";
+  testing::ScratchFolder scratch("recorded-window-file-size");
+  const fs::path folder = scratch.path();
+  ASSERT_TRUE(testing::copyTitlePicture(folder));
+  XSession x;
+  ASSERT_TRUE(x.ready());
+  // Its error output through a pipe, which the limit does not bound.
+  Child game(
+      {"bash", "-c",
+       std::string("(ulimit -f 0 && exec ") + VS_GAME + ") 2>&1 | cat >&2; exit ${PIPESTATUS[0]}"},
+      folder,
+      Child::Env{{"DISPLAY", x.display()},
+                 {"SDL_AUDIODRIVER", "dummy"},
+                 {"XDG_CONFIG_HOME", (folder / "config").string()},
+                 {"XDG_DATA_HOME", (folder / "data").string()}});
+  std::string window;
+  ASSERT_TRUE(
+      testing::eventually([&] { return (window = x.gameWindow().value_or("")) != ""; }, 30s));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(x.key(window, "Tab"));
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(x.key(window, "Return"));
+  std::this_thread::sleep_for(5s);
+  ASSERT_TRUE(x.requestClose(window));
+  const testing::Exit exit = game.wait(20s);
+  EXPECT_TRUE(exit.exited && exit.status == 0) << exit.describe();
+  EXPECT_NE(exit.err.find("voidskimmer: the run is not recorded: cannot write in "),
+            std::string::npos)
+      << exit.err;
+  EXPECT_NE(exit.err.find("File too large"), std::string::npos) << exit.err;
+  EXPECT_TRUE(runFiles(folder / "data" / "voidskimmer" / "runs").empty()) << "a file was left";
+  if (HasFailure()) scratch.keep();
+}
+
 }  // namespace
 }  // namespace vs

@@ -10,6 +10,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "platform/shared/screenshot.h"
+#include "platform/shared/user_folders.h"
 #include "support/scratch_folder.h"
 
 namespace vs {
@@ -189,6 +191,33 @@ TEST(Settings, TwoWritersAtOnceLeaveAWholeFile) {
   size_t files = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(scratch.path())) ++files;
   EXPECT_EQ(files, 1u) << "a temporary file was left";
+}
+
+}  // namespace
+}  // namespace vs
+
+namespace vs {
+namespace {
+
+// Only a folder named from the root is a place to keep files: a relative
+// HOME or XDG_* variable would put them wherever the game was started.
+TEST(UserFolders, RelativePathsNameNoPlace) {
+  EXPECT_EQ(userFolder("/x/config", "/home/p", ".config"), "/x/config");
+  EXPECT_EQ(userFolder("config", "/home/p", ".config"), "/home/p/.config");
+  EXPECT_EQ(userFolder(nullptr, "relhome", ".config"), "");
+  EXPECT_EQ(userFolder("pictures", "relhome", "Pictures"), "");
+
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home != nullptr ? home : "";
+  ::setenv("HOME", "relhome", 1);
+  ::setenv("XDG_PICTURES_DIR", "pictures", 1);
+  ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(screenshotFolder(), "");
+  EXPECT_EQ(settingsPath(), "");
+  ::setenv("HOME", "/home/p", 1);
+  EXPECT_EQ(screenshotFolder(), "/home/p/Pictures/Voidskimmer");
+  ::unsetenv("XDG_PICTURES_DIR");
+  if (home != nullptr) ::setenv("HOME", savedHome.c_str(), 1);
 }
 
 }  // namespace

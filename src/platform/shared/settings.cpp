@@ -248,7 +248,7 @@ SettingsRead readSettings(const std::string& path) {
 
 bool writeSettings(const std::string& path, const Settings& s, std::string& error) {
   if (path.empty()) {
-    error = "no folder for settings (HOME is not set)";
+    error = "no folder for settings (HOME is not set, or not a whole path)";
     return false;
   }
   json j = json::object();
