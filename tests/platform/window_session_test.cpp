@@ -360,6 +360,42 @@ TEST_F(WindowSession, WatchingShowsTheTicksTheRunnerDraws) {
   EXPECT_EQ(testing::readWholeFile(folder_ / "run.keys"),
             testing::readWholeFile(testing::scriptPath("clear_level.keys")));
   EXPECT_FALSE(fs::exists(folder_ / "data" / "voidskimmer" / "runs"));
+  EXPECT_FALSE(fs::exists(folder_ / "config" / "voidskimmer" / "settings.json"))
+      << "watching writes no settings";
+}
+
+// A run asking for days of the game's time is refused before the window
+// opens; a seek to the end of the longest a file may hold, through the
+// banner's wait, answers Esc and SIGTERM at once (and a seek looks at the
+// events as it goes). The run is named as --runs lists it.
+TEST_F(WindowSession, ASeekThroughALongWaitAnswersEscAndSigterm) {
+  const fs::path runs = folder_ / "data" / "voidskimmer" / "runs";
+  fs::create_directories(runs);
+  testing::writeWholeFile(folder_ / "days.run", "# outcome closed score 0 ticks 999999999999999\n");
+  const testing::Exit refused = testing::runChild({VS_GAME, "--watch", "days.run"}, folder_, 20s,
+                                                  {{"DISPLAY", x_->display()}});
+  EXPECT_TRUE(refused.exited && refused.status == 2) << refused.describe();
+  EXPECT_NE(refused.err.find("past the last tick a replay plays"), std::string::npos)
+      << refused.err;
+  testing::writeWholeFile(runs / "2026-12-20_091500.run",
+                          "# voidskimmer run\n# start-tick 786520\n"
+                          "# outcome closed score 0 ticks 20000000\n");
+  for (const bool bySignal : {false, true}) {
+    startGame({"--watch", "2026-12-20_091500.run"});
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(x_->key(window_, "End"));
+    std::this_thread::sleep_for(300ms);
+    const auto asked = std::chrono::steady_clock::now();
+    testing::Exit e;
+    if (bySignal) {
+      e = game_->stop(SIGTERM, 10s);
+    } else {
+      ASSERT_TRUE(x_->key(window_, "Escape"));
+      e = game_->wait(10s);
+    }
+    EXPECT_TRUE(e.exited && e.status == 0) << e.describe();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s) << (bySignal ? "SIGTERM" : "Esc");
+  }
 }
 
 TEST_F(WindowSession, ClosingTheWindowEndsTheGame) {

@@ -740,7 +740,16 @@ bool SdlPlatform::mayPass(int64_t step, bool crossing, Steady::time_point t) {
   if (closing_) return true;  // to the next tick at once, where the program ends
   if (!watch_.on) return dueAt(step) <= t;
   if (watch_.fastUntil) {
-    if (!crossing || tick() < *watch_.fastUntil) return true;
+    if (!crossing) return true;
+    if (tick() < *watch_.fastUntil) {
+      // A seek through a long wait of the game looks at events and signals
+      // as it goes: Esc, a close and SIGTERM end it, another seek moves it.
+      if (Steady::now() - lastPoll_ >= kSeekPolls) {
+        lastPoll_ = Steady::now();
+        lookAtEvents(Look::always);
+      }
+      return true;
+    }
     // The seek has come to the end of its tick: show it, and go on from here.
     watch_.fastUntil.reset();
     pacer_.anchor(now_, t);
