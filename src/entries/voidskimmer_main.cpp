@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -108,12 +109,18 @@ void remember(vs::Settings& s, const vs::WindowOptions& w) {
 
 int listRuns() {
   const std::filesystem::path folder = vs::runsFolder();
-  const std::vector<vs::StoredRun> runs = vs::storedRuns(folder);
+  std::string error;
+  const std::vector<vs::StoredRun> runs = vs::storedRuns(folder, vs::findTitlePicture(), error);
+  if (!error.empty()) {
+    std::fprintf(stderr, "voidskimmer: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string shown = vs::escapeText(folder.string());
   if (runs.empty()) {
-    std::printf("No recorded runs in %s yet.\n", folder.c_str());
+    std::printf("No recorded runs in %s yet.\n", shown.c_str());
     return 0;
   }
-  std::printf("Recorded runs in %s, newest first:\n%s", folder.c_str(),
+  std::printf("Recorded runs in %s, newest first:\n%s", shown.c_str(),
               vs::formatRunList(runs).c_str());
   return 0;
 }
@@ -142,9 +149,7 @@ int watchRun(vs::SdlPlatform& platform, const vs::KeyScript& run,
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int playOrList(int argc, char** argv) {
   vs::GameOptions options;
   if (const std::string bad = vs::parseGameOptions(argc, argv, options); !bad.empty()) {
     return badArguments(bad);
@@ -234,4 +239,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "voidskimmer: the settings are not kept: %s\n", error.c_str());
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A file too large to hold, to list or to watch, costs a line, as the
+  // runner says it.
+  try {
+    return playOrList(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "voidskimmer: out of memory\n");
+    return 1;
+  }
 }

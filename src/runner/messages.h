@@ -11,6 +11,10 @@ namespace vs {
 // nothing the user gave can reach the terminal raw or cut a message short.
 std::string quoteExcerpt(std::string_view text);
 
+// `text` whole, every byte that is not printable ASCII (and the backslash)
+// shown as \xNN, without quotes.
+std::string escapeText(std::string_view text);
+
 // A file's name in single quotes, escaped as above but whole (up to the
 // longest path the system takes), so that the message names the file.
 std::string quotePath(std::string_view path);

@@ -44,20 +44,34 @@ RunVerdict verifyRunText(std::string_view text, const TitlePictureLookup& pictur
       return v;
     }
     if (!script) return v;
-    v.message = runPictureProblem(script->header, picture);
+    return verifyRun(std::move(*script), picture);
+  } catch (const std::bad_alloc&) {
+    v.message = "out of memory";
+  }
+  return v;
+}
+
+RunVerdict verifyRun(KeyScript script, const TitlePictureLookup& picture) {
+  RunVerdict v;
+  try {
+    if (!script.header.isRun) {
+      v.message = "not a recorded run: the first line is not '# voidskimmer run'";
+      return v;
+    }
+    v.message = runPictureProblem(script.header, picture);
     if (!v.message.empty()) return v;
 
-    HeadlessPlatform platform(script->header.startTick.value_or(kNoonTickOfDay));
-    platform.setKeys(std::move(script->keys));
+    HeadlessPlatform platform(script.header.startTick.value_or(kNoonTickOfDay));
+    platform.setKeys(std::move(script.keys));
     Context ctx(platform);
     ctx.titlePicture = picture.path;
-    RunVerifier verifier(script->header, ctx.display);
+    RunVerifier verifier(script.header, ctx.display);
     platform.setMaxTicks(verifier.stopTick());
     platform.setWaitToTheLimit(verifier.waitsToTheEnd());
     platform.setTickListener([&](int64_t tick) { verifier.tickEnds(tick, platform.waitsBegun()); });
     const int status = runProgram(ctx);
     v.status = verifier.finish(ctx, status, platform.tick(), v.message);
-    if (v.status == 0) v.outcome = script->header.outcome;
+    if (v.status == 0) v.outcome = script.header.outcome;
   } catch (const std::bad_alloc&) {
     v = {};
     v.message = "out of memory";

@@ -26,6 +26,9 @@ struct RunVerdict {
 };
 
 RunVerdict verifyRunText(std::string_view text, const TitlePictureLookup& picture);
+// The same for a run already read (a script without its first run line is
+// refused).
+RunVerdict verifyRun(KeyScript script, const TitlePictureLookup& picture);
 
 // Why a run cannot be replayed with the picture `lookup` found, or "": a
 // run that names its picture is replayed only with that picture; one that
