@@ -19,6 +19,7 @@
 #include "frame/context.h"
 #include "frame/procedures.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/shared/screen_checksum.h"
 #include "platform/shared/settings.h"
 #include "runner/key_script.h"
 #include "runner/messages.h"
@@ -137,10 +138,28 @@ int watchRun(vs::SdlPlatform& platform, const vs::KeyScript& run,
     if (o->ended == "closed") stopAt = o->ticks;
   }
   platform.startWatching(std::move(keys), ticks, stopAt);
+  // An edited run plays another game: where it leaves the recorded checks
+  // is said once, on the error output and over the picture.
+  bool leftSaid = false;
   for (;;) {
     auto ctx = std::make_unique<vs::Context>(platform);
     ctx->titlePicture = picture.path;
+    size_t next = 0;
+    const std::vector<vs::RunCheck>& checks = run.header.checks;
+    platform.setTickListener([&](int64_t tick) {
+      while (next < checks.size() && checks[next].tick < tick) ++next;
+      if (leftSaid || next >= checks.size() || checks[next].tick != tick) return;
+      if (run.header.outcome && run.header.outcome->ticks == tick) return;  // the end's screen
+      if (vs::screenChecksum(ctx->display) == checks[next].checksum) return;
+      leftSaid = true;
+      const std::string left = "the game left the recorded run at tick " + std::to_string(tick) +
+                               " (its screen differs from the run's check)";
+      std::fprintf(stderr, "voidskimmer: %s\n", left.c_str());
+      platform.showNotice("The game left the recorded run at tick " + std::to_string(tick),
+                          std::chrono::seconds(6));
+    });
     vs::runProgram(*ctx);
+    platform.setTickListener({});
     sayIfNoPicture(*ctx, picture);
     const vs::EndReason ended = ctx->endReason;
     if (ended == vs::EndReason::kWatchLeft) return 0;
@@ -176,7 +195,7 @@ int playOrList(int argc, char** argv) {
       const std::filesystem::path stored = vs::runsFolder() / watch;
       if (!vs::runsFolder().empty() && std::filesystem::exists(stored, ec)) watch = stored.string();
     }
-    vs::ScriptFileRead read = vs::readScriptFile(watch);
+    vs::ScriptFileRead read = vs::readScriptFile(watch, "the run file");
     if (!read.script) return badArguments(read.error);
     run = std::move(read.script);
     if (const std::string problem = vs::runPictureProblem(run->header, picture); !problem.empty()) {

@@ -50,9 +50,9 @@ class DescriptorBuffer : public std::streambuf {
 
 }  // namespace
 
-ScriptFileRead readScriptFile(const std::string& path) {
+ScriptFileRead readScriptFile(const std::string& path, const std::string& kind) {
   ScriptFileRead r;
-  const std::string script = "the key script " + quotePath(path);
+  const std::string script = kind + " " + quotePath(path);
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     r.error = script + " is a folder";
@@ -76,7 +76,7 @@ ScriptFileRead readScriptFile(const std::string& path) {
     error = "out of memory";
   }
   ::close(fd);
-  const std::string what = (r.isRun ? "the run file " : "the key script ") + quotePath(path);
+  const std::string what = (r.isRun ? std::string("the run file") : kind) + " " + quotePath(path);
   if (buffer.signal != 0) {
     r.signal = buffer.signal;
     r.script.reset();

@@ -17,6 +17,7 @@ struct ScriptFileRead {
   int signal = 0;      // the stopping signal that ended the read, or 0
 };
 
-ScriptFileRead readScriptFile(const std::string& path);
+// `kind` names the file in messages until it says it is a run.
+ScriptFileRead readScriptFile(const std::string& path, const std::string& kind = "the key script");
 
 }  // namespace vs

@@ -14,6 +14,7 @@
 #include "runner/title_picture.h"
 #include "support/child_process.h"
 #include "support/folder_test.h"
+#include "support/record_run.h"
 #include "support/scratch_folder.h"
 
 namespace vs::testing {
@@ -100,26 +101,7 @@ class RecordedRun : public FolderTest {
   // one) and records it as the window does; with `stopAt`, as if the window
   // was closed there.
   std::string record(const std::string& keys, std::optional<int64_t> stopAt = std::nullopt) {
-    std::istringstream in(keys);
-    std::string error;
-    auto script = readKeyScript(in, error);
-    EXPECT_TRUE(script) << error;
-    const int64_t start = script->header.startTick.value_or(kNoonTickOfDay);
-    HeadlessPlatform platform(start);
-    platform.setKeys(script->keys);
-    platform.setMaxTicks(stopAt);
-    platform.setWaitToTheLimit(true);  // as a window waits on until it is closed
-    auto ctx = std::make_unique<Context>(platform);
-    RunRecorder recorder(start, titlePictureChecksum((dir_ / kTitlePictureFile).string()));
-    platform.setTickListener([&](int64_t tick) { recorder.tickEnds(tick, ctx->display); });
-    {
-      WorkingFolder here(dir_);
-      runProgram(*ctx);
-    }
-    for (const auto& k : script->keys) {
-      if (k.tick <= platform.tick()) recorder.keyArrives(k.tick, k.key);
-    }
-    return formatRunFile(recorder.finish(*ctx, platform.tick()));
+    return recordRun(keys, dir_, stopAt);
   }
   static std::string replaced(std::string text, const std::string& from, const std::string& to) {
     const size_t at = text.find(from);

@@ -21,6 +21,7 @@
 #include "platform/shared/picture.h"
 #include "platform/shared/watch_overlay.h"
 #include "signal_analysis.h"
+#include "support/record_run.h"
 #include "support/replay_run.h"
 #include "support/scratch_folder.h"
 #include "support/x_session.h"
@@ -396,6 +397,28 @@ TEST_F(WindowSession, ASeekThroughALongWaitAnswersEscAndSigterm) {
     EXPECT_TRUE(e.exited && e.status == 0) << e.describe();
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s) << (bySignal ? "SIGTERM" : "Esc");
   }
+}
+
+// Watching an edited run says at which tick the game left the recorded
+// checks, instead of silently playing another game.
+TEST_F(WindowSession, WatchingAnEditedRunSaysWhereItLeavesTheRecording) {
+  std::string run =
+      testing::recordRun(testing::readWholeFile(testing::scriptPath("clear_level.keys")), folder_);
+  const size_t at = run.find("\n200 Enter\n");
+  ASSERT_NE(at, std::string::npos) << run;
+  run.replace(at, 11, "\n201 Enter\n");
+  testing::writeWholeFile(folder_ / "edited.run", run);
+  startGame({"--watch", "edited.run"});
+  ASSERT_TRUE(x_->key(window_, "Prior"));  // 30 s on, past tick 256
+  EXPECT_TRUE(testing::eventually(
+      [&] {
+        return game_->err().find("voidskimmer: the game left the recorded run at tick 256 ") !=
+               std::string::npos;
+      },
+      10s))
+      << game_->err();
+  ASSERT_TRUE(x_->key(window_, "Escape"));
+  expectEnd(0, 10s);
 }
 
 TEST_F(WindowSession, ClosingTheWindowEndsTheGame) {
