@@ -48,7 +48,10 @@ set(VS_NODE_LINK -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0 -sE
 # The runner under node: the same arguments as the native one.
 add_executable(voidskimmer-replay src/entries/replay_main.cpp)
 target_link_libraries(voidskimmer-replay PRIVATE voidskimmer_core)
-target_link_options(voidskimmer-replay PRIVATE ${VS_WEB_LINK_OPTIMISATION} ${VS_NODE_LINK})
+target_link_options(voidskimmer-replay PRIVATE ${VS_WEB_LINK_OPTIMISATION} ${VS_NODE_LINK}
+  --pre-js "${PROJECT_SOURCE_DIR}/src/platform/web/node/runner_files.js")
+set_property(TARGET voidskimmer-replay APPEND PROPERTY LINK_DEPENDS
+  "${PROJECT_SOURCE_DIR}/src/platform/web/node/runner_files.js")
 
 # The runner in the browser, for the cross-build tests: a module whose files
 # live in memory, started by the test's page with the same arguments.

@@ -319,7 +319,7 @@ std::optional<KeyScript> readKeyScript(std::istream& in, std::string& error, boo
     keys.push_back({tick, *key});
   }
   if (in.bad()) {
-    error = std::string("cannot read it: ") + std::strerror(errno);
+    error = "cannot read it: " + systemErrorText(errno);
     return std::nullopt;
   }
   if (std::string problem = runProblem(script.header); !problem.empty()) {

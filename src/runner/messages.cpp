@@ -1,6 +1,8 @@
 #include "runner/messages.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace vs {
 
@@ -37,6 +39,18 @@ std::string quoteExcerpt(std::string_view text) {
 
 std::string escapeText(std::string_view text) {
   return escapeCut(text, text.size());
+}
+
+std::string systemErrorText(int error) {
+  // The texts the C libraries word differently.
+  switch (error) {
+    case ELOOP:
+      return "Too many levels of symbolic links";
+    case ENAMETOOLONG:
+      return "File name too long";
+    default:
+      return std::strerror(error);
+  }
 }
 
 std::string quotePath(std::string_view path) {

@@ -194,7 +194,7 @@ int replayMain(int argc, char** argv) {
                 endReasonText(reason), status);
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    say(std::string("cannot write the standard output: ") + std::strerror(errno));
+    say(std::string("cannot write the standard output: ") + systemErrorText(errno));
     std::clearerr(stdout);
     return kStatusWriteFailed;
   }

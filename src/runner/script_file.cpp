@@ -63,7 +63,7 @@ ScriptFileRead readScriptFile(const std::string& path, const std::string& kind) 
     if ((r.signal = StopSignals::received()) != 0) return r;
   }
   if (fd < 0) {
-    r.error = "cannot read " + script + ": " + std::strerror(errno);
+    r.error = "cannot read " + script + ": " + systemErrorText(errno);
     return r;
   }
   DescriptorBuffer buffer(fd);
@@ -82,7 +82,7 @@ ScriptFileRead readScriptFile(const std::string& path, const std::string& kind) 
     r.script.reset();
   } else if (buffer.error != 0) {
     r.script.reset();
-    r.error = "cannot read " + what + ": " + std::strerror(buffer.error);
+    r.error = "cannot read " + what + ": " + systemErrorText(buffer.error);
   } else if (!r.script) {
     r.error =
         error == "out of memory" ? "cannot read " + what + ": out of memory" : what + ", " + error;
