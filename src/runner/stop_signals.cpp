@@ -1,14 +1,19 @@
 #include "runner/stop_signals.h"
 
+#include <atomic>
+
 namespace vs {
 
 namespace {
 
 constexpr int kHandled[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGXFSZ, SIGPIPE};
-volatile std::sig_atomic_t stopSignal = 0;
+// Lock-free, so that a handler may set it, and another thread too.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void noteSignal(int signal) {
-  if (stopSignal == 0) stopSignal = signal;
+  int none = 0;
+  stopSignal.compare_exchange_strong(none, signal);
 }
 
 }  // namespace
@@ -41,7 +46,11 @@ StopSignals::~StopSignals() {
 }
 
 int StopSignals::received() {
-  return stopSignal;
+  return stopSignal.load();
+}
+
+void StopSignals::noteFromOutside(int signal) {
+  noteSignal(signal);
 }
 
 const char* StopSignals::name(int signal) {
@@ -60,3 +69,7 @@ const char* StopSignals::name(int signal) {
 }
 
 }  // namespace vs
+
+extern "C" void vsNoteStopSignal(int signal) {
+  vs::StopSignals::noteFromOutside(signal);
+}

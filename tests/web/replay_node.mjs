@@ -4,7 +4,7 @@
 // the end of every tick; every hostile run file the same status and messages.
 //
 //   node replay_node.mjs --native RUNNER --web RUNNER.js --scripts DIR --picture vskim.vsk
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -82,7 +82,34 @@ for (const c of hostileRuns) {
   failures += problems.length ? 1 : 0;
 }
 
+// SIGTERM in the middle of a run (the web runner plays in a worker, node's
+// thread takes the signal): as the native runner, it ends at the next tick
+// with 128 + 15, says so, writes the trace's end record naming the signal,
+// and leaves no temporary file.
+{
+  fs.rmSync(path.join(work, '.vsr-42-1.tmp'));  // the one left on purpose above
+  const long = path.resolve(path.join(args.scripts, 'contacts_destroy_ship.keys'));
+  const child = spawn(process.execPath, [path.resolve(args.web), '--keys', long, '--dump', 'stopped', '--trace', 'stopped.jsonl'],
+                      { cwd: work });
+  const r = { stdout: '', stderr: '' };
+  child.stdout.on('data', (d) => { r.stdout += d; });
+  child.stderr.on('data', (d) => { r.stderr += d; });
+  setTimeout(() => child.kill('SIGTERM'), 1000);
+  [r.status, r.signal] = await new Promise((resolve) => child.on('close', (status, signal) => resolve([status, signal])));
+  const records = fs.existsSync(path.join(work, 'stopped.jsonl'))
+    ? fs.readFileSync(path.join(work, 'stopped.jsonl'), 'utf8').trim().split('\n') : [];
+  const end = records.length ? JSON.parse(records[records.length - 1]) : {};
+  const left = [...fs.readdirSync(work), ...fs.readdirSync(path.join(work, 'stopped'))].filter((f) => f.startsWith('.vsr-'));
+  const problems = [];
+  if (r.status !== 143) problems.push(`status ${r.status} (signal ${r.signal}), not 143`);
+  if (!/^stopped by SIGTERM at tick \d+\n$/.test(r.stdout)) problems.push(`said ${JSON.stringify(r.stdout + r.stderr)}`);
+  if (end.event !== 'end' || end.screen !== 'signal' || end.signal !== 'SIGTERM') problems.push(`the trace ends ${JSON.stringify(end)}`);
+  if (left.length) problems.push(`left ${left.join(' ')}`);
+  console.log(`SIGTERM during a run: ${problems.length ? problems.join('; ') : `as the native runner (${r.stdout.trim()})`}`);
+  failures += problems.length ? 1 : 0;
+}
+
 fs.rmSync(work, { recursive: true, force: true });
 if (scripts.length === 0) failures = 1, console.error(`no key scripts in ${args.scripts}`);
-console.log(`${scripts.length + hostileRuns.length - failures} passed, ${failures} failed`);
+console.log(`${scripts.length + hostileRuns.length + 1 - failures} passed, ${failures} failed`);
 process.exit(failures ? 1 : 0);
