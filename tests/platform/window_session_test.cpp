@@ -5,12 +5,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -582,6 +585,50 @@ TEST_F(WindowSession, SettingsSurviveARestartAndABrokenFileIsKept) {
   EXPECT_EQ(log(), "voidskimmer: settings file " + file.string() +
                        " line 3: not understood; playing with the defaults\n");
   EXPECT_EQ(testing::readWholeFile(file), broken);
+}
+
+// A settings file that cannot be used stops no start: a folder, a link to
+// an endless device, a pipe no one writes, a number beyond a double, a
+// window larger than any screen. Each costs one warning line, which the
+// window shows as a notice too, and the game opens and plays.
+TEST_F(WindowSession, NoSettingsFileStopsTheGameFromStarting) {
+  const fs::path file = folder_ / "config" / "voidskimmer" / "settings.json";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* says;
+  };
+  const auto text = [&](const char* t) { return [&file, t] { testing::writeWholeFile(file, t); }; };
+  const Case cases[] = {
+      {"a folder", [&] { fs::create_directories(file); },
+       " is a folder; playing with the defaults"},
+      {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); },
+       " is not a regular file; playing with the defaults"},
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+       " is not a regular file; playing with the defaults"},
+      {"1e400", text("{\"volume\":1e400}"), ": not understood; playing with the defaults"},
+      {"100000x100000",
+       text("{\"window\": {\"x\": 0, \"y\": 0, \"width\": 100000, \"height\": 100000}}"),
+       " line 1: \"height\" is not between 1 and 4320; taken as 4320"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(file.parent_path());
+    fs::create_directories(file.parent_path());
+    c.make();
+    startGame({"--windowed"});
+    // (A window of the largest size runs past this screen's foot, and its
+    // notice with it.)
+    if (std::string(c.name) != "100000x100000") {
+      EXPECT_TRUE(testing::eventually([&] { return noticePixels(screenshot()) > 1000; }, 5s))
+          << "no notice";
+    }
+    ASSERT_TRUE(x_->requestClose(window_));
+    expectEnd(0, 10s);
+    const std::string err = game_->err();
+    EXPECT_EQ(err.rfind("voidskimmer: settings file " + file.string(), 0), 0u) << err;
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+  }
 }
 
 // Without its title picture the game shows its error screen as ever, and
