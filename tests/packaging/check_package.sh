@@ -65,4 +65,11 @@ for start in "$scratch/linked-launcher" "$scratch/linked-folder/voidskimmer"; do
 done
 version=$(cd "$scratch/root/usr/bin" && sh voidskimmer --version) || fail "started by name"
 [ "$version" = "voidskimmer 1.0" ] || fail "started by name, --version said: $version"
+# The unpacked runner, started in any folder, finds the unpacked picture
+# and verifies a run with it.
+mkdir "$scratch/elsewhere"
+printf '# voidskimmer run\n# start-tick 786520\n# outcome closed score 0 ticks 195\n' > "$scratch/elsewhere/run.run"
+verdict=$(cd "$scratch/elsewhere" && "$scratch/root/usr/bin/voidskimmer-replay" --keys run.run) ||
+  fail "the runner elsewhere: $verdict"
+grep -q '^replayed exactly: ' <<< "$verdict" || fail "the runner elsewhere said: $verdict"
 echo "package $(basename "$deb") checked"
