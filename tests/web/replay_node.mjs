@@ -53,9 +53,13 @@ const hostile = {
 fs.symlinkSync('loop-b.keys', path.join(work, 'loop-a.keys'));
 fs.symlinkSync('loop-a.keys', path.join(work, 'loop-b.keys'));
 for (const [name, text] of Object.entries(hostile)) fs.writeFileSync(path.join(work, name), text);
+// Once "out of memory" here and a different status there: now refused alike
+// at the runner's bound on a script's size, before it is held.
+fs.writeFileSync(path.join(work, 'huge.keys'), ('#'.repeat(1023) + '\n').repeat(65 * 1024));
 const hostileRuns = [
   ...Object.keys(hostile).map((name) => ({ name, args: ['--keys', name] })),
   { name: 'missing', args: ['--keys', 'missing.keys'] },
+  { name: 'a script of 65 MiB', args: ['--keys', 'huge.keys'] },
   { name: 'symlink loop', args: ['--keys', 'loop-a.keys'] },
   { name: 'stdin pipe', args: ['--keys', '/dev/stdin'], input: '200 Enter\\n320 Esc\\n330 Enter\\n' },
   // A temporary name left behind by a run that was killed (the web build's
