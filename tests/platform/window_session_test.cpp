@@ -643,6 +643,17 @@ TEST_F(WindowSession, MissingPictureIsNamedOnTheErrorOutput) {
   const std::string here = fs::canonical(folder_).string();
   EXPECT_EQ(game_->err(), "voidskimmer: cannot find vskim.vsk: looked in '" + here + "', '" + here +
                               "/bin' and '" + here + "/share/voidskimmer'\n");
+  // The build's own game, started in the same folder, finds the picture
+  // beside itself and plays.
+  program_ = VS_GAME;
+  startGame();
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(x_->key(window_, "space"));
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(game_->running()) << game_->err();
+  ASSERT_TRUE(x_->requestClose(window_));
+  expectEnd(0, 10s);
+  EXPECT_EQ(game_->err(), "");
 }
 
 // The command line: help and version on standard output, a bad argument
