@@ -66,6 +66,12 @@ ScriptFileRead readScriptFile(const std::string& path, const std::string& kind) 
     r.error = "cannot read " + script + ": " + systemErrorText(errno);
     return r;
   }
+  // A regular file beyond the bound is refused unread.
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxKeyScriptBytes) {
+    ::close(fd);
+    r.error = script + " is longer than " + std::to_string(kMaxKeyScriptBytes >> 20) + " MiB";
+    return r;
+  }
   DescriptorBuffer buffer(fd);
   std::istream in(&buffer);
   std::string error;

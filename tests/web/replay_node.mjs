@@ -56,10 +56,12 @@ for (const [name, text] of Object.entries(hostile)) fs.writeFileSync(path.join(w
 // Once "out of memory" here and a different status there: now refused alike
 // at the runner's bound on a script's size, before it is held.
 fs.writeFileSync(path.join(work, 'huge.keys'), ('#'.repeat(1023) + '\n').repeat(65 * 1024));
+// The same from a pipe, which has no size to be told by.
 const hostileRuns = [
   ...Object.keys(hostile).map((name) => ({ name, args: ['--keys', name] })),
   { name: 'missing', args: ['--keys', 'missing.keys'] },
   { name: 'a script of 65 MiB', args: ['--keys', 'huge.keys'] },
+  { name: 'a script of 65 MiB from a pipe', args: ['--keys', '/dev/stdin'], input: '', pipeFrom: 'huge.keys' },
   { name: 'symlink loop', args: ['--keys', 'loop-a.keys'] },
   { name: 'stdin pipe', args: ['--keys', '/dev/stdin'], input: '200 Enter\\n320 Esc\\n330 Enter\\n' },
   // A temporary name left behind by a run that was killed (the web build's
@@ -73,8 +75,10 @@ for (const c of hostileRuns) {
     // A script from a pipe: the runner at the end of a shell's pipeline.
     const r = c.input === undefined
       ? spawnSync(command, [...prefix, ...c.args], { cwd: work, encoding: 'utf8' })
-      : spawnSync('sh', ['-c', 'printf "$0" | "$@"', c.input, command, ...prefix, ...c.args],
-                  { cwd: work, encoding: 'utf8' });
+      : c.pipeFrom
+        ? spawnSync('sh', ['-c', 'cat "$0" | "$@"', c.pipeFrom, command, ...prefix, ...c.args], { cwd: work, encoding: 'utf8' })
+        : spawnSync('sh', ['-c', 'printf "$0" | "$@"', c.input, command, ...prefix, ...c.args],
+                    { cwd: work, encoding: 'utf8' });
     return { status: r.status, stdout: r.stdout, stderr: r.stderr, files: filesOf(work) };
   };
   const native = run(path.resolve(args.native), []);
