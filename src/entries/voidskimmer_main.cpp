@@ -94,7 +94,8 @@ vs::WindowOptions windowOptions(const vs::Settings& s, const vs::GameOptions& o)
   w.muted = s.muted;
   w.drawing = vs::drawingNamed(s.renderer).value_or(vs::Drawing::automatic);
   for (const vs::Settings::Binding& b : s.keys) {
-    if (const auto entry = vs::gameKeyNamed(b.gameKey)) w.bindings.push_back({b.key, *entry});
+    const auto entry = vs::gameKeyNamed(b.gameKey);
+    if (entry && vs::SdlPlatform::keyNameKnown(b.key)) w.bindings.push_back({b.key, *entry});
   }
   return w;
 }
@@ -206,12 +207,12 @@ int playOrList(int argc, char** argv) {
   const std::string settingsFile = vs::settingsPath();
   vs::SettingsRead settings = vs::readSettings(settingsFile);
   // A key name SDL does not know is left out alone, the other keys kept.
-  std::erase_if(settings.settings.keys, [&](const vs::Settings::Binding& b) {
-    if (vs::SdlPlatform::keyNameKnown(b.key)) return false;
+  // (It stays in the file, for the player to mend.)
+  for (const vs::Settings::Binding& b : settings.settings.keys) {
+    if (vs::SdlPlatform::keyNameKnown(b.key)) continue;
     settings.warnings.push_back("settings file " + settingsFile + ": \"" + b.gameKey + "\" is \"" +
                                 b.key + "\", which is no key's name; left out");
-    return true;
-  });
+  }
   for (const std::string& warning : settings.warnings)
     std::fprintf(stderr, "voidskimmer: %s\n", warning.c_str());
   vs::WindowOptions window = windowOptions(settings.settings, options);

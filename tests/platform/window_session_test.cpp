@@ -610,6 +610,9 @@ TEST_F(WindowSession, NoSettingsFileStopsTheGameFromStarting) {
       {"100000x100000",
        text("{\"window\": {\"x\": 0, \"y\": 0, \"width\": 100000, \"height\": 100000}}"),
        " line 1: \"height\" is not between 1 and 4320; taken as 4320"},
+      // Last: a key name that is no key is left out alone, and kept in the file.
+      {"a key misspelt", text("{\"keys\": {\"fire\": \"Spcae\", \"up\": \"W\"}}"),
+       ": \"fire\" is \"Spcae\", which is no key's name; left out"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -629,6 +632,9 @@ TEST_F(WindowSession, NoSettingsFileStopsTheGameFromStarting) {
     EXPECT_EQ(err.rfind("voidskimmer: settings file " + file.string(), 0), 0u) << err;
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
   }
+  const nlohmann::json saved = nlohmann::json::parse(testing::readWholeFile(file));
+  EXPECT_EQ(saved["keys"]["fire"], "Spcae");
+  EXPECT_EQ(saved["keys"]["up"], "W");
 }
 
 // Without its title picture the game shows its error screen as ever, and
