@@ -45,10 +45,25 @@ add_custom_target(title_picture ALL DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/site/vs
 # module compiled at once (there is nothing to fetch), the exit status kept.
 set(VS_NODE_LINK -sENVIRONMENT=node -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0 -sEXIT_RUNTIME=1)
 
-# The runner under node: the same arguments as the native one.
+# The runner under node: the same arguments as the native one. It runs in a
+# worker thread, node's own taking the signals for it, so its core is
+# compiled for shared memory.
+add_library(voidskimmer_core_threads STATIC ${VS_CORE_SOURCES} "${VS_GLYPHS_CPP}")
+target_include_directories(voidskimmer_core_threads PUBLIC "${PROJECT_SOURCE_DIR}/src")
+target_include_directories(voidskimmer_core_threads SYSTEM PRIVATE "${VS_WEB_INCLUDE}")
+target_compile_definitions(voidskimmer_core_threads PRIVATE VS_VERSION="${PROJECT_VERSION}")
+target_compile_options(voidskimmer_core_threads PRIVATE -pthread)
+set(VS_RUNNER_JS "${PROJECT_SOURCE_DIR}/src/platform/web/node/runner_files.js"
+                 "${PROJECT_SOURCE_DIR}/src/platform/web/node/runner_signals.js")
 add_executable(voidskimmer-replay src/entries/replay_main.cpp)
-target_link_libraries(voidskimmer-replay PRIVATE voidskimmer_core)
-target_link_options(voidskimmer-replay PRIVATE ${VS_WEB_LINK_OPTIMISATION} ${VS_NODE_LINK})
+target_compile_options(voidskimmer-replay PRIVATE -pthread)
+target_link_libraries(voidskimmer-replay PRIVATE voidskimmer_core_threads)
+target_link_options(voidskimmer-replay PRIVATE ${VS_WEB_LINK_OPTIMISATION} ${VS_NODE_LINK} -pthread
+  -sPROXY_TO_PTHREAD=1 -Wno-pthreads-mem-growth "-sEXPORTED_FUNCTIONS=['_main','_vsNoteStopSignal']")
+foreach(js ${VS_RUNNER_JS})
+  target_link_options(voidskimmer-replay PRIVATE "SHELL:--pre-js ${js}")
+endforeach()
+set_property(TARGET voidskimmer-replay APPEND PROPERTY LINK_DEPENDS ${VS_RUNNER_JS})
 
 # The runner in the browser, for the cross-build tests: a module whose files
 # live in memory, started by the test's page with the same arguments.

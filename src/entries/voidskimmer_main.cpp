@@ -1,6 +1,8 @@
 // The game in its window. Every game is recorded into the folder of runs;
 // --runs lists them, --watch plays one back. What the player set in the
 // window is remembered in the settings file.
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -16,31 +19,57 @@
 #include "frame/context.h"
 #include "game/game.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/shared/screen_checksum.h"
 #include "platform/shared/settings.h"
 #include "runner/key_script.h"
+#include "runner/messages.h"
 #include "runner/run_file.h"
 #include "runner/run_store.h"
+#include "runner/script_file.h"
+#include "runner/title_picture.h"
+#include "runner/verify_run.h"
 #include "sequences/sequences.h"
 
 namespace {
 
+// Tells whether the game reached play.
+class PlayReached : public vs::GameObserver {
+ public:
+  bool reached = false;
+  void frameEnds(const vs::Context&, int16_t, int16_t) override { reached = true; }
+};
+
+// The error screen's line for a title picture that is missing or unreadable.
+void sayIfNoPicture(const vs::Context& ctx, const vs::TitlePictureLookup& picture) {
+  if (ctx.endReason != vs::EndReason::kErrorScreen) return;
+  if (ctx.world.errorCode == vs::kErrorFileNotFound && picture.path.empty()) {
+    std::fprintf(stderr, "voidskimmer: cannot find %s: %s\n", vs::kTitlePictureFile,
+                 vs::placesLookedIn(picture).c_str());
+  } else if (ctx.world.errorCode == vs::kErrorFileNotFound ||
+             ctx.world.errorCode == vs::kErrorRead) {
+    std::error_code error;
+    const std::filesystem::path where = std::filesystem::absolute(
+        picture.path.empty() ? vs::kTitlePictureFile : picture.path, error);
+    std::fprintf(stderr, "voidskimmer: cannot read %s\n", vs::quotePath(where.string()).c_str());
+  }
+}
+
 // Plays one game in the window, recording it; returns the exit status.
-int playRecorded(vs::SdlPlatform& platform) {
+int playRecorded(vs::SdlPlatform& platform, const vs::TitlePictureLookup& picture) {
   const std::time_t started = std::time(nullptr);
-  vs::RunRecorder recorder(platform.startTickOfDay());
-  auto ctx = std::make_unique<vs::Context>(platform);
+  vs::RunRecorder recorder(platform.startTickOfDay(),
+                           picture.path.empty() ? "none" : vs::titlePictureChecksum(picture.path));
+  PlayReached play;
+  auto ctx = std::make_unique<vs::Context>(platform, &play);
+  ctx->titlePicture = picture.path;
   platform.setKeyListener([&](int64_t tick, vs::KeyEntry key) { recorder.keyArrives(tick, key); });
   platform.setTickListener([&](int64_t tick) { recorder.tickEnds(tick, ctx->display); });
   const int status = vs::runProgram(*ctx);
-  if (ctx->endReason == vs::EndReason::kErrorScreen &&
-      (ctx->world.errorCode == vs::kErrorFileNotFound || ctx->world.errorCode == vs::kErrorRead)) {
-    std::error_code error;
-    std::fprintf(stderr, "voidskimmer: cannot read %s in %s\n", vs::kTitlePictureFile,
-                 std::filesystem::current_path(error).c_str());
-  }
+  sayIfNoPicture(*ctx, picture);
   platform.setKeyListener({});
   platform.setTickListener({});
-  if (ctx->endReason == vs::EndReason::kNone) return status;  // no game began
+  // Only a game that reached play is recorded: not the title alone.
+  if (ctx->endReason == vs::EndReason::kNone || !play.reached) return status;
   std::string error;
   const bool withinTick = ctx->endReason == vs::EndReason::kWindowLost;
   if (vs::saveRun(recorder.finish(*ctx, platform.tick(), withinTick), vs::runsFolder(), started,
@@ -66,7 +95,8 @@ vs::WindowOptions windowOptions(const vs::Settings& s, const vs::GameOptions& o)
   w.muted = s.muted;
   w.drawing = vs::drawingNamed(s.renderer).value_or(vs::Drawing::automatic);
   for (const vs::Settings::Binding& b : s.keys) {
-    if (const auto entry = vs::gameKeyNamed(b.gameKey)) w.bindings.push_back({b.key, *entry});
+    const auto entry = vs::gameKeyNamed(b.gameKey);
+    if (entry && vs::SdlPlatform::keyNameKnown(b.key)) w.bindings.push_back({b.key, *entry});
   }
   return w;
 }
@@ -82,18 +112,25 @@ void remember(vs::Settings& s, const vs::WindowOptions& w) {
 
 int listRuns() {
   const std::filesystem::path folder = vs::runsFolder();
-  const std::vector<vs::StoredRun> runs = vs::storedRuns(folder);
+  std::string error;
+  const std::vector<vs::StoredRun> runs = vs::storedRuns(folder, vs::findTitlePicture(), error);
+  if (!error.empty()) {
+    std::fprintf(stderr, "voidskimmer: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string shown = vs::escapeText(folder.string());
   if (runs.empty()) {
-    std::printf("No recorded runs in %s yet.\n", folder.c_str());
+    std::printf("No recorded runs in %s yet.\n", shown.c_str());
     return 0;
   }
-  std::printf("Recorded runs in %s, newest first:\n%s", folder.c_str(),
+  std::printf("Recorded runs in %s, newest first:\n%s", shown.c_str(),
               vs::formatRunList(runs).c_str());
   return 0;
 }
 
 // Plays a recorded run back in the window until Esc.
-int watchRun(vs::SdlPlatform& platform, const vs::KeyScript& run) {
+int watchRun(vs::SdlPlatform& platform, const vs::KeyScript& run,
+             const vs::TitlePictureLookup& picture) {
   std::vector<vs::SdlPlatform::TimedKey> keys;
   int64_t ticks = run.keys.empty() ? 0 : run.keys.back().tick;
   for (const auto& k : run.keys) keys.push_back({k.tick, k.key});
@@ -103,9 +140,29 @@ int watchRun(vs::SdlPlatform& platform, const vs::KeyScript& run) {
     if (o->ended == "closed") stopAt = o->ticks;
   }
   platform.startWatching(std::move(keys), ticks, stopAt);
+  // An edited run plays another game: where it leaves the recorded checks
+  // is said once, on the error output and over the picture.
+  bool leftSaid = false;
   for (;;) {
     auto ctx = std::make_unique<vs::Context>(platform);
+    ctx->titlePicture = picture.path;
+    size_t next = 0;
+    const std::vector<vs::RunCheck>& checks = run.header.checks;
+    platform.setTickListener([&](int64_t tick) {
+      while (next < checks.size() && checks[next].tick < tick) ++next;
+      if (leftSaid || next >= checks.size() || checks[next].tick != tick) return;
+      if (run.header.outcome && run.header.outcome->ticks == tick) return;  // the end's screen
+      if (vs::screenChecksum(ctx->display) == checks[next].checksum) return;
+      leftSaid = true;
+      const std::string left = "the game left the recorded run at tick " + std::to_string(tick) +
+                               " (its screen differs from the run's check)";
+      std::fprintf(stderr, "voidskimmer: %s\n", left.c_str());
+      platform.showNotice("The game left the recorded run at tick " + std::to_string(tick),
+                          std::chrono::seconds(6));
+    });
     vs::runProgram(*ctx);
+    platform.setTickListener({});
+    sayIfNoPicture(*ctx, picture);
     const vs::EndReason ended = ctx->endReason;
     if (ended == vs::EndReason::kWatchLeft) return 0;
     if (ended != vs::EndReason::kWatchSeek && !platform.holdAtEnd()) return 0;
@@ -113,9 +170,7 @@ int watchRun(vs::SdlPlatform& platform, const vs::KeyScript& run) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int playOrList(int argc, char** argv) {
   vs::GameOptions options;
   if (const std::string bad = vs::parseGameOptions(argc, argv, options); !bad.empty()) {
     return badArguments(bad);
@@ -128,21 +183,39 @@ int main(int argc, char** argv) {
     std::printf("voidskimmer %s\n", VS_VERSION);
     return 0;
   }
+  // A file too large for the process's limit is a write that fails, with
+  // its warning, not the end of the game.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (options.runs) return listRuns();
-  const std::optional<std::string>& watch = options.watch;
+  const vs::TitlePictureLookup picture = vs::findTitlePicture();
   std::optional<vs::KeyScript> run;
-  if (watch) {
-    std::ifstream in(*watch);
-    if (!in) return badArguments("cannot read the run file '" + *watch + "'");
-    std::string error;
-    run = vs::readKeyScript(in, error);
-    if (!run) return badArguments("run file '" + *watch + "', " + error);
+  if (options.watch) {
+    // A name as --runs lists it is found in the folder of runs.
+    std::string watch = *options.watch;
+    std::error_code ec;
+    if (watch.find('/') == std::string::npos && !std::filesystem::exists(watch, ec)) {
+      const std::filesystem::path stored = vs::runsFolder() / watch;
+      if (!vs::runsFolder().empty() && std::filesystem::exists(stored, ec)) watch = stored.string();
+    }
+    vs::ScriptFileRead read = vs::readScriptFile(watch, "the run file");
+    if (!read.script) return badArguments(read.error);
+    run = std::move(read.script);
+    if (const std::string problem = vs::runPictureProblem(run->header, picture); !problem.empty()) {
+      return badArguments(problem);
+    }
   }
 
   const std::string settingsFile = vs::settingsPath();
   vs::SettingsRead settings = vs::readSettings(settingsFile);
-  if (!settings.warning.empty())
-    std::fprintf(stderr, "voidskimmer: %s\n", settings.warning.c_str());
+  // A key name SDL does not know is left out alone, the other keys kept.
+  // (It stays in the file, for the player to mend.)
+  for (const vs::Settings::Binding& b : settings.settings.keys) {
+    if (vs::SdlPlatform::keyNameKnown(b.key)) continue;
+    settings.warnings.push_back("settings file " + settingsFile + ": \"" + b.gameKey + "\" is \"" +
+                                b.key + "\", which is no key's name; left out");
+  }
+  for (const std::string& warning : settings.warnings)
+    std::fprintf(stderr, "voidskimmer: %s\n", warning.c_str());
   vs::WindowOptions window = windowOptions(settings.settings, options);
   // VOIDSKIMMER_RENDERER chooses the way of drawing the window over the
   // setting; by default the graphics card where there is one, the processor
@@ -164,17 +237,41 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "voidskimmer: %s\n", failure.c_str());
     return 1;
   }
+  // A player started from the desktop's menu sees no error output: the
+  // settings' warnings show in the window too, for a few seconds.
+  if (!settings.warnings.empty()) {
+    std::string notice =
+        "Settings: " + settings.warnings.front().substr(settings.warnings.front().rfind(": ") + 2);
+    if (settings.warnings.size() > 1) {
+      notice += " (and " + std::to_string(settings.warnings.size() - 1) + " more)";
+    }
+    platform->showNotice(notice, std::chrono::seconds(6));
+  }
   // A run is watched from the time of day it was played at (noon when it
   // does not say, as the runner has it).
   if (run) {
     platform->startAtTickOfDay(run->header.startTick.value_or(vs::kNoonTickOfDay));
   }
-  const int status = run ? watchRun(*platform, *run) : playRecorded(*platform);
+  const int status = run ? watchRun(*platform, *run, picture) : playRecorded(*platform, picture);
   remember(settings.settings, platform->settingsNow());
   platform.reset();  // closes the window and cuts off any tone still sounding
   std::string error;
-  if (!settings.keepFile && !writeSettings(settingsFile, settings.settings, error)) {
-    std::fprintf(stderr, "voidskimmer: the settings could not be saved: %s\n", error.c_str());
+  // Watching a run changes no settings.
+  if (!run && !settings.keepFile && !writeSettings(settingsFile, settings.settings, error)) {
+    std::fprintf(stderr, "voidskimmer: the settings are not kept (%s)\n", error.c_str());
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A file too large to hold, to list or to watch, costs a line, as the
+  // runner says it.
+  try {
+    return playOrList(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "voidskimmer: out of memory\n");
+    return 1;
+  }
 }

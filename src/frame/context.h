@@ -1,6 +1,8 @@
 // Everything one run works on: the devices and the world record.
 #pragma once
 
+#include <string>
+
 #include "display/errors.h"
 #include "display/machine.h"
 #include "frame/game_observer.h"
@@ -20,6 +22,9 @@ struct Context : Machine {
   bool errorScreenArmed = false;  // set by the title's first step, never cleared
   GameObserver* observer;
   EndReason endReason = EndReason::kNone;  // how the run ended
+  // Where the title picture is read from; "": kTitlePictureFile in the
+  // working folder.
+  std::string titlePicture;
 };
 
 }  // namespace vs

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <sstream>
@@ -32,11 +33,19 @@ std::optional<int64_t> tickOfClockText(std::string_view text) {
 
 namespace {
 
-// Reads a decimal count into `out`; false when the text is not one.
+// Reads a decimal count into `out`; false when the text is not one (or is
+// beyond 64 bits).
 bool readCount(const std::string& text, int64_t& out) {
-  if (text.empty() || text.size() > 15) return false;
+  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
   return ec == std::errc() && end == text.data() + text.size() && out >= 0;
+}
+
+// "" when `tick` is within the ticks a replay plays, else why not.
+std::string beyondBound(int64_t tick) {
+  if (tick <= kMaxScriptTick) return "";
+  return "tick " + std::to_string(tick) + " is past the last tick a replay plays (" +
+         std::to_string(kMaxScriptTick) + ")";
 }
 
 // "# check TICK HEX", its words after "check" in `words`.
@@ -46,6 +55,10 @@ std::string readCheckLine(std::istringstream& words, KeyScriptHeader& header) {
   if (!(words >> tickText >> hexText) || (words >> rest) || !readCount(tickText, check.tick) ||
       hexText.empty() || hexText.size() > 16) {
     return "a check line wants '# check TICK HEX'";
+  }
+  if (std::string beyond = beyondBound(check.tick); !beyond.empty()) return beyond;
+  if (header.checks.size() >= kMaxCheckLines) {
+    return "more than " + std::to_string(kMaxCheckLines) + " check lines";
   }
   auto [end, ec] =
       std::from_chars(hexText.data(), hexText.data() + hexText.size(), check.checksum, 16);
@@ -73,10 +86,16 @@ std::string readOutcome(std::istringstream& words, KeyScriptHeader& header) {
     negative = true;
     scoreText.erase(0, 1);
   }
-  if (!shaped || !readCount(scoreText, score) || score > 32768 || !readCount(ticksText, o.ticks)) {
+  if (!shaped || !readCount(scoreText, score) || !readCount(ticksText, o.ticks)) {
     return "an outcome line wants '# outcome ENDED score N ticks N'";
   }
-  o.score = static_cast<int>(negative ? -score : score);
+  if (negative) score = -score;
+  // The game keeps its score in 16 bits.
+  if (score < INT16_MIN || score > INT16_MAX) {
+    return "score " + std::to_string(score) + " is beyond the game's scores (-32768..32767)";
+  }
+  if (std::string beyond = beyondBound(o.ticks); !beyond.empty()) return beyond;
+  o.score = static_cast<int>(score);
   if (std::find(std::begin(kEndings), std::end(kEndings), o.ended) == std::end(kEndings)) {
     return "unknown ending " + quoteExcerpt(o.ended) +
            " (cleared, destroyed, quit, error or closed)";
@@ -93,7 +112,8 @@ std::string readHeaderLine(std::istringstream& words, bool afterFirstKey, KeyScr
   std::string name, value, rest;
   if (!(words >> name)) return "";
   if (name == "check") return readCheckLine(words, header);
-  if (name != "clock" && name != "start-tick" && name != "version" && name != "outcome") {
+  if (name != "clock" && name != "start-tick" && name != "version" && name != "outcome" &&
+      name != "format" && name != "picture") {
     return "";
   }
   if (afterFirstKey) return "the " + name + " header must come before the first key";
@@ -103,12 +123,31 @@ std::string readHeaderLine(std::istringstream& words, bool afterFirstKey, KeyScr
   }
   if (!(words >> value) || (words >> rest)) {
     if (name == "version") return "the version header wants one word";
+    if (name == "format") return "the format header wants one number";
+    if (name == "picture") return "the picture header wants one checksum";
     if (name == "start-tick") return "the start-tick header wants one tick of day";
     return "the clock header wants one HH:MM:SS.hh";
   }
   if (name == "version") {
     if (header.version) return "a second version header";
     header.version = value;
+    return "";
+  }
+  if (name == "format") {
+    int64_t format = 0;
+    if (header.format) return "a second format header";
+    if (!readCount(value, format)) return "bad format " + quoteExcerpt(value) + " (want a number)";
+    header.format = format;
+    return "";
+  }
+  if (name == "picture") {
+    if (header.picture) return "a second picture header";
+    const bool hex = !value.empty() && value.size() <= 16 &&
+                     value.find_first_not_of("0123456789abcdef") == std::string::npos;
+    if (!hex && value != "none") {
+      return "bad picture " + quoteExcerpt(value) + " (want up to 16 hex digits, or none)";
+    }
+    header.picture = value;
     return "";
   }
   if (name == "start-tick") {
@@ -202,8 +241,29 @@ std::string keyName(KeyEntry key) {
       .append(std::to_string(code != 0 ? code : scanCode));
 }
 
-std::optional<KeyScript> readKeyScript(std::istream& in, std::string& error) {
+namespace {
+
+// What makes a run whole: an outcome, a known format, no check past its end.
+std::string runProblem(const KeyScriptHeader& h) {
+  if (h.format.value_or(kRunFormat) != kRunFormat) {
+    return "unknown run format " + std::to_string(*h.format) + " (this runner reads format " +
+           std::to_string(kRunFormat) + ")";
+  }
+  if (!h.isRun) return "";
+  if (!h.outcome) return "the run has no outcome line";
+  if (!h.checks.empty() && h.checks.back().tick > h.outcome->ticks) {
+    return "the check of tick " + std::to_string(h.checks.back().tick) +
+           " lies past the run's end, tick " + std::to_string(h.outcome->ticks);
+  }
+  return "";
+}
+
+}  // namespace
+
+std::optional<KeyScript> readKeyScript(std::istream& in, std::string& error, bool* isRun) {
   KeyScript script;
+  if (isRun != nullptr) *isRun = false;
+  int64_t bytesRead = 0;
   std::vector<HeadlessPlatform::ScriptedKey>& keys = script.keys;
   // Room for one byte more than a line may hold, and the terminating zero: a
   // longer line fills it and stops the read there.
@@ -218,11 +278,19 @@ std::optional<KeyScript> readKeyScript(std::istream& in, std::string& error) {
       return std::nullopt;
     };
     if (in.bad()) break;
+    bytesRead += in.gcount();
+    if (bytesRead > kMaxKeyScriptBytes) {
+      return fail("the script is longer than " + std::to_string(kMaxKeyScriptBytes >> 20) + " MiB");
+    }
     // The bytes stored, without the line end when one was read.
     auto length = static_cast<size_t>(in.gcount());
     if (!in.eof() && !in.fail() && length > 0) --length;
     if ((in.fail() && !in.eof()) || length > kMaxKeyScriptLineBytes) {
       return fail("longer than " + std::to_string(kMaxKeyScriptLineBytes) + " bytes");
+    }
+    if (lineNumber == 1 && std::string_view(buffer, length) == "# voidskimmer run") {
+      script.header.isRun = true;
+      if (isRun != nullptr) *isRun = true;
     }
     std::istringstream words(std::string(buffer, length));
     std::string tickText, keyText, rest;
@@ -238,6 +306,10 @@ std::optional<KeyScript> readKeyScript(std::istream& in, std::string& error) {
     if (ec != std::errc() || end != tickText.data() + tickText.size() || tick < 0) {
       return fail(quoteExcerpt(tickText) + " is not a tick number");
     }
+    if (std::string beyond = beyondBound(tick); !beyond.empty()) return fail(beyond);
+    if (keys.size() >= kMaxKeyLines) {
+      return fail("more than " + std::to_string(kMaxKeyLines) + " key lines");
+    }
     if (!(words >> keyText)) return fail("a key is missing after the tick");
     if (words >> rest && rest[0] != '#') {
       return fail("unexpected " + quoteExcerpt(rest) + " after the key");
@@ -247,7 +319,11 @@ std::optional<KeyScript> readKeyScript(std::istream& in, std::string& error) {
     keys.push_back({tick, *key});
   }
   if (in.bad()) {
-    error = std::string("cannot read it: ") + std::strerror(errno);
+    error = "cannot read it: " + systemErrorText(errno);
+    return std::nullopt;
+  }
+  if (std::string problem = runProblem(script.header); !problem.empty()) {
+    error = problem;
     return std::nullopt;
   }
   return script;

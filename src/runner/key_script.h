@@ -1,7 +1,13 @@
 // Key scripts of the headless runner: one key press a line, "TICK KEY", with
-// "#" comments. Comment lines before the first key may be header lines,
-// "# NAME VALUE", that say how the script is to be run:
+// "#" comments. A script whose first line is "# voidskimmer run" is a
+// recorded run (runner/run_file.h); any other is a plain key script. Comment
+// lines before the first key may be header lines, "# NAME VALUE", that say
+// how the script is to be run:
 //
+//   # format N             the run file's format (1; a run without the line
+//                          is format 1)
+//   # picture HEX          the checksum of the title picture the run was
+//                          played with (titlePictureChecksum), or "none"
 //   # clock HH:MM:SS.hh    the time of day the run starts at
 //   # start-tick N         the tick of day the run starts in (exact; wins
 //                          over the clock line)
@@ -42,8 +48,11 @@ struct RunCheck {
 };
 
 struct KeyScriptHeader {
-  std::optional<int64_t> startTick;  // "# start-tick", else "# clock": the tick of day
-  bool exactStart = false;           // startTick came from "# start-tick"
+  bool isRun = false;  // the first line is "# voidskimmer run"
+  std::optional<int64_t> format;
+  std::optional<std::string> picture;  // 16 hex digits, or "none"
+  std::optional<int64_t> startTick;    // "# start-tick", else "# clock": the tick of day
+  bool exactStart = false;             // startTick came from "# start-tick"
   bool sawClock = false;
   std::optional<std::string> version;
   std::optional<RunOutcome> outcome;
@@ -69,9 +78,23 @@ std::string keyName(KeyEntry key);
 
 // The longest line a key script may have, without its line end.
 constexpr size_t kMaxKeyScriptLineBytes = 4096;
+// The bounds of a script, so that any script read replays within seconds
+// and in little memory: the last tick a key, a check or an outcome may name
+// (20,000,000 ticks are about twelve days of the game's time), how many key
+// lines and check lines (one every 64th tick of the longest run, and the
+// end's) it may hold, and its size.
+constexpr int64_t kMaxScriptTick = 20'000'000;
+constexpr size_t kMaxKeyLines = 1'000'000;
+constexpr size_t kMaxCheckLines = kMaxScriptTick / 64 + 2;
+constexpr int64_t kMaxKeyScriptBytes = int64_t{64} << 20;
+// The run file formats this runner reads.
+constexpr int64_t kRunFormat = 1;
 
-// Reads a script. On a bad line (one longer than the bound too) returns
-// nothing and sets `error`, which names the line.
-std::optional<KeyScript> readKeyScript(std::istream& in, std::string& error);
+// Reads a script. On a bad line (one longer than the bound too), or a
+// script beyond the bounds, or a run that is not whole (no outcome line, a
+// format unknown, a check past its end), returns nothing and sets `error`,
+// which names the line where there is one. `isRun` tells, when given,
+// whether the first line said the script is a run, even when it is refused.
+std::optional<KeyScript> readKeyScript(std::istream& in, std::string& error, bool* isRun = nullptr);
 
 }  // namespace vs

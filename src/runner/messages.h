@@ -11,6 +11,14 @@ namespace vs {
 // nothing the user gave can reach the terminal raw or cut a message short.
 std::string quoteExcerpt(std::string_view text);
 
+// `text` whole, every byte that is not printable ASCII (and the backslash)
+// shown as \xNN, without quotes.
+std::string escapeText(std::string_view text);
+
+// The system's reason for `error` (an errno), worded the same in every build
+// of the runner.
+std::string systemErrorText(int error);
+
 // A file's name in single quotes, escaped as above but whole (up to the
 // longest path the system takes), so that the message names the file.
 std::string quotePath(std::string_view path);

@@ -29,7 +29,7 @@ std::string temporaryNameBeside(const std::string& path) {
 
 bool OutputFile::fail(int errorNumber) {
   if (error_.empty())
-    error_ = "cannot write " + quotePath(path_) + ": " + std::strerror(errorNumber);
+    error_ = "cannot write " + quotePath(path_) + ": " + systemErrorText(errorNumber);
   return false;
 }
 
@@ -57,6 +57,12 @@ bool OutputFile::open(const std::string& path) {
   const int flags = inPlace_ ? O_WRONLY | O_NOCTTY | O_CLOEXEC
                              : O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC;
   fd_ = ::open(writePath_.c_str(), flags, 0666);
+  // A name left by a run that was killed (or, where every process has the
+  // same number, by another): the next name.
+  for (int tries = 0; fd_ < 0 && errno == EEXIST && !inPlace_ && tries < 100; ++tries) {
+    writePath_ = temporaryNameBeside(finalPath_);
+    fd_ = ::open(writePath_.c_str(), flags, 0666);
+  }
   if (fd_ < 0) return fail(errno);
   return true;
 }
@@ -105,12 +111,16 @@ std::string writeWholeFile(const std::string& path, std::string_view bytes) {
 }
 
 std::string linkWholeFile(const std::string& existing, const std::string& linkPath) {
-  const std::string temporary = temporaryNameBeside(linkPath);
-  if (::link(existing.c_str(), temporary.c_str()) != 0 ||
-      ::rename(temporary.c_str(), linkPath.c_str()) != 0) {
+  std::string temporary = temporaryNameBeside(linkPath);
+  int linked = ::link(existing.c_str(), temporary.c_str());
+  for (int tries = 0; linked != 0 && errno == EEXIST && tries < 100; ++tries) {
+    temporary = temporaryNameBeside(linkPath);
+    linked = ::link(existing.c_str(), temporary.c_str());
+  }
+  if (linked != 0 || ::rename(temporary.c_str(), linkPath.c_str()) != 0) {
     const int errorNumber = errno;
     ::unlink(temporary.c_str());
-    return "cannot write " + quotePath(linkPath) + ": " + std::strerror(errorNumber);
+    return "cannot write " + quotePath(linkPath) + ": " + systemErrorText(errorNumber);
   }
   // Renaming onto a name of the same file does nothing: the temporary name
   // may still be there.

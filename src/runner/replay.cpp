@@ -20,8 +20,11 @@
 #include "runner/output_file.h"
 #include "runner/run_check.h"
 #include "runner/screen_dumper.h"
+#include "runner/script_file.h"
 #include "runner/stop_signals.h"
+#include "runner/title_picture.h"
 #include "runner/trace_writer.h"
+#include "runner/verify_run.h"
 #include "sequences/sequences.h"
 
 namespace vs {
@@ -49,26 +52,9 @@ int refuse(const std::string& message, bool withUsage = false) {
   return kStatusBadArguments;
 }
 
-std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error) {
-  const std::string what = "the key script " + quotePath(path);
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    error = what + " is a folder";
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + what + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  try {
-    std::optional<KeyScript> script = readKeyScript(in, error);
-    if (!script) error = what + ", " + error;
-    return script;
-  } catch (const std::bad_alloc&) {
-    error = "cannot read " + what + ": out of memory";
-    return std::nullopt;
-  }
+int stoppedBeforeTheRun(int signal) {
+  say(std::string("stopped by ") + StopSignals::name(signal) + " before the run");
+  return 128 + signal;
 }
 
 }  // namespace
@@ -87,16 +73,20 @@ int replayMain(int argc, char** argv) {
   // Everything is read and checked before anything is written.
   KeyScript script;
   if (!opt.keysFile.empty()) {
-    std::optional<KeyScript> read = loadKeyScript(opt.keysFile, error);
-    if (!read) return refuse(error);
-    script = std::move(*read);
+    // A pipe's writer may never come: a stopping signal ends the wait.
+    StopSignals::interruptCalls(true);
+    ScriptFileRead read = readScriptFile(opt.keysFile);
+    StopSignals::interruptCalls(false);
+    if (read.signal != 0) return stoppedBeforeTheRun(read.signal);
+    if (!read.script) return refuse(read.error);
+    script = std::move(*read.script);
   }
-  error = checkOutputPaths(opt, kTitlePictureFile);
+  const TitlePictureLookup picture = findTitlePicture();
+  error = runPictureProblem(script.header, picture);
   if (!error.empty()) return refuse(error);
-  if (const int signal = StopSignals::received()) {
-    say(std::string("stopped by ") + StopSignals::name(signal) + " before the run");
-    return 128 + signal;
-  }
+  error = checkOutputPaths(opt, picture.path.empty() ? kTitlePictureFile : picture.path);
+  if (!error.empty()) return refuse(error);
+  if (const int signal = StopSignals::received()) return stoppedBeforeTheRun(signal);
   // The trace is opened first, unless it goes into the dump folder: then a
   // dump folder made for nothing is taken away again.
   OutputFile traceFile;
@@ -132,8 +122,10 @@ int replayMain(int argc, char** argv) {
   std::optional<TraceWriter> trace;
   if (!opt.traceFile.empty()) trace.emplace(traceFile, platform);
   Context ctx(platform, trace ? &*trace : nullptr);
-  // A recorded run is checked as it replays, and stops where it was closed.
+  ctx.titlePicture = picture.path;
+  // A recorded run is checked as it replays, and ends at its outcome's tick.
   RunVerifier verifier(script.header, ctx.display);
+  platform.setWaitToTheLimit(verifier.waitsToTheEnd());
   std::optional<int64_t> maxTicks = opt.maxTicks;
   if (const auto stop = verifier.stopTick(); stop && (!maxTicks || *stop < *maxTicks)) {
     maxTicks = stop;
@@ -154,7 +146,7 @@ int replayMain(int argc, char** argv) {
   // if a file could not be written or a signal asked it to.
   platform.setTickListener([&](int64_t tick) {
     if (dumper) dumper->tickEnded(tick);
-    if (verifier.active()) verifier.tickEnds(tick);
+    if (verifier.active()) verifier.tickEnds(tick, platform.waitsBegun());
     if (writeFailed()) throw ProgramExit{kStatusWriteFailed, EndReason::kWriteFailed};
     if (const int signal = StopSignals::received())
       throw ProgramExit{128 + signal, EndReason::kSignal};
@@ -187,7 +179,9 @@ int replayMain(int argc, char** argv) {
 
   const long long tick = static_cast<long long>(platform.tick());
   if (verifier.active() && status != kStatusWriteFailed && reason != EndReason::kSignal) {
-    status = verifier.finish(ctx, status, platform.tick());
+    std::string verdict;
+    status = verifier.finish(ctx, status, platform.tick(), verdict);
+    std::printf("%s\n", verdict.c_str());
   } else if (status == kStatusWriteFailed) {
     std::printf("stopped at tick %lld: a file of the run could not be written\n", tick);
   } else if (reason == EndReason::kSignal) {
@@ -201,7 +195,7 @@ int replayMain(int argc, char** argv) {
                 endReasonText(reason), status);
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    say(std::string("cannot write the standard output: ") + std::strerror(errno));
+    say(std::string("cannot write the standard output: ") + systemErrorText(errno));
     std::clearerr(stdout);
     return kStatusWriteFailed;
   }

@@ -42,7 +42,9 @@ std::string clockTextOfTick(int64_t tickOfDay) {
 
 std::string formatRunFile(const RunFile& run) {
   std::string out = "# voidskimmer run\n";
+  out += "# format " + std::to_string(kRunFormat) + "\n";
   out += "# version " + run.version + "\n";
+  if (!run.picture.empty()) out += "# picture " + run.picture + "\n";
   out += "# start-tick " + std::to_string(run.startTick) + "\n";
   out += "# clock " + clockTextOfTick(run.startTick) + "\n";
   if (run.outcome) {

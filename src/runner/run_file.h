@@ -3,7 +3,9 @@
 // that replaying it proves it replays exactly.
 //
 //   # voidskimmer run
-//   # version 1.0
+//   # format 1                     the run file's format
+//   # version 1.0                  the game's, for people
+//   # picture 0123456789abcdef     the title picture's checksum (or none)
 //   # start-tick 786520            the tick of day the run starts in (exact)
 //   # clock 12:00:00.00            the same for people
 //   # outcome cleared score 1234 ticks 762
@@ -14,7 +16,12 @@
 //
 // How a run ends: cleared, destroyed, quit (Esc), error (the error screen),
 // closed (the window was closed, or the program told to end, as the game's
-// time entered tick TICKS: a replay stops there).
+// time entered tick TICKS: a replay stops there, whatever the game waits
+// for).
+//
+// A run that replays exactly proves that these keys, pressed at these ticks
+// from this tick of day with this title picture, give this outcome; not who
+// or what pressed them.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +40,7 @@ constexpr int64_t kCheckEvery = 64;
 struct RunFile {
   int64_t startTick = 0;  // of day
   std::string version;
+  std::string picture;  // titlePictureChecksum of the picture played with; "": no line
   std::optional<RunOutcome> outcome;
   std::vector<HeadlessPlatform::ScriptedKey> keys;
   std::vector<RunCheck> checks;  // in tick order
@@ -54,7 +62,10 @@ std::string formatRunFile(const RunFile& run);
 // every 64th tick.
 class RunRecorder {
  public:
-  explicit RunRecorder(int64_t startTickOfDay) { run_.startTick = startTickOfDay; }
+  RunRecorder(int64_t startTickOfDay, std::string pictureChecksum) {
+    run_.startTick = startTickOfDay;
+    run_.picture = std::move(pictureChecksum);
+  }
   void keyArrives(int64_t tick, KeyEntry key) { run_.keys.push_back({tick, key}); }
   void tickEnds(int64_t tick, const DisplayState& screen);
   // The whole run, once it has ended at `tick`. A run that ended within its

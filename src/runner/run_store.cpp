@@ -13,6 +13,9 @@
 
 #include "platform/shared/user_folders.h"
 #include "platform/shared/watch_overlay.h"
+#include "runner/messages.h"
+#include "runner/script_file.h"
+#include "runner/verify_run.h"
 
 namespace vs {
 
@@ -43,7 +46,7 @@ bool writeAll(int fd, const std::string& text) {
 fs::path saveRun(const RunFile& run, const fs::path& folder, std::time_t started,
                  std::string& error) {
   if (folder.empty()) {
-    error = "no folder for recorded runs (HOME is not set)";
+    error = "no folder for recorded runs (HOME is not set, or not a whole path)";
     return {};
   }
   std::error_code ec;
@@ -119,26 +122,52 @@ NameTime nameTime(const fs::path& path) {
 
 }  // namespace
 
-std::vector<StoredRun> storedRuns(const fs::path& folder) {
+std::vector<StoredRun> storedRuns(const fs::path& folder, const TitlePictureLookup& picture,
+                                  std::string& error, bool verify) {
   std::vector<std::pair<NameTime, StoredRun>> found;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (entry.path().extension() != ".run" || !entry.is_regular_file(ec)) continue;
+  fs::directory_iterator entries(folder, ec);
+  if (ec) {
+    if (ec != std::errc::no_such_file_or_directory) {
+      error = "cannot read the folder of runs " + quotePath(folder.string()) + ": " + ec.message();
+    }
+    return {};
+  }
+  for (; entries != fs::directory_iterator(); entries.increment(ec)) {
+    const fs::directory_entry& entry = *entries;
+    if (entry.path().extension() != ".run") continue;
     StoredRun run;
     run.path = entry.path();
     const NameTime t = nameTime(run.path);
     run.started = t.shown;
-    std::ifstream in(run.path);
-    std::string error;
-    const std::optional<KeyScript> script = readKeyScript(in, error);
-    if (!script) {
-      run.problem = error.empty() ? "cannot be read" : error;
-    } else if (!script->header.outcome) {
-      run.problem = "no outcome";
+    std::error_code typeError;
+    const fs::file_status status = entry.status(typeError);
+    if (entry.is_symlink(typeError) && !fs::exists(status)) {
+      run.problem = "a link to nothing";
+    } else if (!fs::is_regular_file(status)) {
+      run.problem = "not a regular file";
     } else {
-      run.outcome = script->header.outcome;
+      ScriptFileRead read = readScriptFile(run.path.string());
+      if (!read.script) {
+        // The message names the file; the list names it already.
+        const std::string& e = read.error;
+        const size_t cut = e.find(", line ");
+        run.problem = cut != std::string::npos ? e.substr(cut + 2) : e;
+      } else if (!read.script->header.outcome) {
+        run.problem = "no outcome";
+      } else {
+        run.outcome = read.script->header.outcome;
+        if (verify) {
+          const RunVerdict v = verifyRun(std::move(*read.script), picture);
+          run.verified = v.status == 0;
+          if (!run.verified) run.failure = v.message;
+        }
+      }
     }
     found.emplace_back(t, std::move(run));
+  }
+  if (ec) {
+    error = "cannot read the folder of runs " + quotePath(folder.string()) + ": " + ec.message();
   }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
     if (a.first.sortable != b.first.sortable) return a.first.sortable > b.first.sortable;
@@ -151,24 +180,25 @@ std::vector<StoredRun> storedRuns(const fs::path& folder) {
 }
 
 std::string formatRunList(const std::vector<StoredRun>& runs) {
-  std::optional<int> best;
+  int best = 0;
   for (const StoredRun& r : runs) {
-    if (r.outcome && (!best || r.outcome->score > *best)) best = r.outcome->score;
+    if (r.verified && r.outcome && r.outcome->score > best) best = r.outcome->score;
   }
   std::string out;
   for (const StoredRun& r : runs) {
-    char line[256];
     const std::string when = r.started.empty() ? "(undated)          " : r.started;
+    const std::string name = escapeText(r.path.filename().string());
     if (!r.outcome) {
-      std::snprintf(line, sizeof line, "%s  %s: %s\n", when.c_str(), r.path.filename().c_str(),
-                    r.problem.c_str());
-    } else {
-      std::snprintf(line, sizeof line, "%s  score %6d  %-9s  %8s  %s%s\n", when.c_str(),
-                    r.outcome->score, r.outcome->ended.c_str(),
-                    ticksAsTime(r.outcome->ticks).c_str(), r.path.filename().c_str(),
-                    r.outcome->score == *best ? "  * best" : "");
+      out += when + "  " + name + ": " + r.problem + "\n";
+      continue;
     }
-    out += line;
+    char fields[96];
+    std::snprintf(fields, sizeof fields, "  score %6d  %-9s  %8s  ", r.outcome->score,
+                  r.outcome->ended.c_str(), ticksAsTime(r.outcome->ticks).c_str());
+    out += when + fields + name;
+    if (r.verified && best > 0 && r.outcome->score == best) out += "  * best";
+    if (!r.verified) out += "  (does not verify: " + r.failure + ")";
+    out += "\n";
   }
   return out;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runner/run_file.h"
+#include "runner/title_picture.h"
 
 namespace vs {
 
@@ -25,19 +26,28 @@ std::filesystem::path saveRun(const RunFile& run, const std::filesystem::path& f
                               std::time_t started, std::string& error);
 
 // A run found in the folder: its file, when it started (from the file's
-// name), and what its header says.
+// name), what its header says, and whether it replays as it says.
 struct StoredRun {
   std::filesystem::path path;
   std::string started;  // "YYYY-MM-DD HH:MM:SS", empty if the name is not one
   std::optional<RunOutcome> outcome;
-  std::string problem;  // why it cannot be read, or ""
+  std::string problem;    // why it cannot be read, or ""
+  bool verified = false;  // it replays exactly with the picture found
+  std::string failure;    // why it does not, when it was read
 };
 
-// The runs of `folder`, newest first.
-std::vector<StoredRun> storedRuns(const std::filesystem::path& folder);
+// The runs of `folder`, newest first, each verified by replaying it with the
+// title picture `picture` (when `verify`). Only regular files are read (a
+// link to nothing, a pipe are named as such). A folder that is not there
+// holds no runs; one that cannot be read sets `error`.
+std::vector<StoredRun> storedRuns(const std::filesystem::path& folder,
+                                  const TitlePictureLookup& picture, std::string& error,
+                                  bool verify = true);
 
 // The list `voidskimmer --runs` prints: a line a run, newest first, with its
-// date, score, ending and length, the best score marked.
+// date, score, ending and length; the best score of the runs verified (above
+// zero, every run of it) marked, a run that does not verify marked so. File
+// names are escaped.
 std::string formatRunList(const std::vector<StoredRun>& runs);
 
 }  // namespace vs

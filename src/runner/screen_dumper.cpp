@@ -121,7 +121,7 @@ void ScreenDumper::widenNames(int64_t tick) {
       const std::string from = settings_.folder + "/" + tickName(t, digits_) + extension;
       const std::string to = settings_.folder + "/" + tickName(t, wider) + extension;
       if (std::rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) {
-        fail("cannot rename " + quotePath(from) + ": " + std::strerror(errno));
+        fail("cannot rename " + quotePath(from) + ": " + systemErrorText(errno));
         return;
       }
     }

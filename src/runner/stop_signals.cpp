@@ -1,14 +1,19 @@
 #include "runner/stop_signals.h"
 
+#include <atomic>
+
 namespace vs {
 
 namespace {
 
 constexpr int kHandled[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGXFSZ, SIGPIPE};
-volatile std::sig_atomic_t stopSignal = 0;
+// Lock-free, so that a handler may set it, and another thread too.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void noteSignal(int signal) {
-  if (stopSignal == 0) stopSignal = signal;
+  int none = 0;
+  stopSignal.compare_exchange_strong(none, signal);
 }
 
 }  // namespace
@@ -25,12 +30,27 @@ StopSignals::StopSignals() {
   }
 }
 
+void StopSignals::interruptCalls(bool on) {
+  for (const int signal : kHandled) {
+    if (signal == SIGXFSZ || signal == SIGPIPE) continue;
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = on ? 0 : SA_RESTART;
+    action.sa_handler = noteSignal;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
 StopSignals::~StopSignals() {
   for (size_t i = 0; i < std::size(kHandled); ++i) sigaction(kHandled[i], &saved_[i], nullptr);
 }
 
 int StopSignals::received() {
-  return stopSignal;
+  return stopSignal.load();
+}
+
+void StopSignals::noteFromOutside(int signal) {
+  noteSignal(signal);
 }
 
 const char* StopSignals::name(int signal) {
@@ -49,3 +69,7 @@ const char* StopSignals::name(int signal) {
 }
 
 }  // namespace vs
+
+extern "C" void vsNoteStopSignal(int signal) {
+  vs::StopSignals::noteFromOutside(signal);
+}

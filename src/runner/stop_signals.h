@@ -19,6 +19,13 @@ class StopSignals {
 
   // The first stopping signal that arrived, or 0.
   static int received();
+  // While on, a stopping signal interrupts a call blocked in the system (an
+  // open or a read of a pipe, with EINTR) instead of restarting it.
+  static void interruptCalls(bool on);
+  // Notes a stopping signal that arrived elsewhere: where a signal does not
+  // reach the runner's thread (the web build under node, whose runner runs
+  // in a worker while node takes the signals), it is handed over so.
+  static void noteFromOutside(int signal);
   // "SIGTERM" and so on.
   static const char* name(int signal);
 
@@ -27,3 +34,6 @@ class StopSignals {
 };
 
 }  // namespace vs
+
+// StopSignals::noteFromOutside, for callers of C.
+extern "C" void vsNoteStopSignal(int signal);

@@ -88,7 +88,7 @@ void runTitle(Context& ctx) {
   beginPhase(ctx, "picture");
   setScreenMode(d, 13);
   for (int i = 1; i <= 63; ++i) setPaletteEntry(d, i, 256 * i + 63);
-  loadPicture(ctx, kTitlePictureFile);
+  loadPicture(ctx, ctx.titlePicture.empty() ? kTitlePictureFile : ctx.titlePicture);
   setFireRamp(d);
   setTextColour(d, 126);
   locateText(d, 22, 11);

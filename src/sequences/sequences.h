@@ -8,7 +8,7 @@
 
 namespace vs {
 
-// The picture the title shows, read from the working folder.
+// The picture the title shows, by default read from the working folder.
 inline constexpr const char* kTitlePictureFile = "vskim.vsk";
 void runTitle(Context& ctx);
 // "open" before play; any other mode closes the doors, then shows the closing

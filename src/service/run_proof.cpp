@@ -13,6 +13,7 @@
 #include "platform/headless/headless_platform.h"
 #include "runner/run_check.h"
 #include "runner/run_file.h"
+#include "runner/verify_run.h"
 
 namespace vs::service {
 
@@ -118,6 +119,9 @@ RunProof proveRun(std::string_view text, const ReplayLimits& limits) {
     if (!script) return refused("the run file, " + error);
     const KeyScriptHeader& header = script->header;
     if (std::string why = shapeRefusal(header, limits); !why.empty()) return refused(why);
+    if (std::string why = runPictureProblem(header, limits.picture); !why.empty()) {
+      return refused(why);
+    }
 
     RunProof proof;
     proof.startTick = *header.startTick;
@@ -126,14 +130,16 @@ RunProof proveRun(std::string_view text, const ReplayLimits& limits) {
     HeadlessPlatform platform(proof.startTick);
     platform.setKeys(std::move(script->keys));
     auto ctx = std::make_unique<Context>(platform);
+    ctx->titlePicture = limits.picture.path;
     RunVerifier verifier(header, ctx->display);
     // A closed run stops where it was closed; any other ends by itself in its
     // last tick, or not at all.
     platform.setMaxTicks(verifier.stopTick().value_or(header.outcome->ticks + 1));
+    platform.setWaitToTheLimit(verifier.waitsToTheEnd());
     const double cpuLimit = threadCpuSeconds() + limits.maxCpuSeconds;
     bool outOfTime = false;
     platform.setTickListener([&](int64_t tick) {
-      verifier.tickEnds(tick);
+      verifier.tickEnds(tick, platform.waitsBegun());
       if (tick % kCpuLookEvery == 0 && threadCpuSeconds() > cpuLimit) {
         outOfTime = true;
         throw ProgramExit{kStatusCheckFailed, EndReason::kTickLimit};
@@ -145,8 +151,9 @@ RunProof proveRun(std::string_view text, const ReplayLimits& limits) {
                      std::to_string(static_cast<int>(limits.maxCpuSeconds)) +
                      " seconds of processor time");
     }
-    verifier.finish(*ctx, status, platform.tick(), false);
-    if (verifier.verdict().rfind("replayed exactly", 0) != 0) return refused(verifier.verdict());
+    std::string verdict;
+    verifier.finish(*ctx, status, platform.tick(), verdict);
+    if (verdict.rfind("replayed exactly", 0) != 0) return refused(verdict);
     proof.outcome = outcomeOf(*ctx, platform.tick());
     if (proof.outcome.score <= 0) {
       return refused("the run scored " + std::to_string(proof.outcome.score) +

@@ -1,6 +1,5 @@
 // A run file proved by replaying it in the process with the game's own core:
-// its keys from its start tick, with the title picture of the working
-// folder, must give every check line and the outcome it claims. What is
+// its keys from its start tick, with the board's title picture, must give every check line and the outcome it claims. What is
 // recorded of a run is what the replay gave, never what its header says.
 #pragma once
 
@@ -10,6 +9,7 @@
 #include <string_view>
 
 #include "runner/key_script.h"
+#include "runner/title_picture.h"
 
 namespace vs::service {
 
@@ -17,6 +17,9 @@ struct ReplayLimits {
   size_t maxRunBytes = 64 * 1024;
   int64_t maxTicks = 400000;  // about six hours of the game's time
   double maxCpuSeconds = 10;  // of the replaying thread
+  // The title picture the board replays with, found as the runner finds it;
+  // a run played with another is refused before replaying.
+  TitlePictureLookup picture = findTitlePicture();
 };
 
 struct RunProof {

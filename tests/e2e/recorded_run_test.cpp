@@ -1,6 +1,8 @@
 // Recorded runs: the header and check lines of a run file, and the runner
 // replaying a run file to prove it, or stopping with status 5 at the first
 // tick that differs.
+#include <sys/stat.h>
+
 #include <sstream>
 
 #include "e2e/script_reading.h"
@@ -9,6 +11,7 @@
 #include "runner/key_script.h"
 #include "runner/run_file.h"
 #include "runner/run_store.h"
+#include "runner/title_picture.h"
 #include "support/child_process.h"
 #include "support/folder_test.h"
 #include "support/recorded_run.h"
@@ -170,6 +173,43 @@ TEST_F(RecordedRun, ClosedRunStopsWhereTheWindowWasClosed) {
       << r.output;
 }
 
+// A run ends at its outcome's tick, whatever the game waits for there: one
+// closed on the closing screen long after its glow verifies. The same lines
+// as a plain key script (no first line) are checked as far as its keys go,
+// and its end is the input's, not a replay exactly.
+TEST_F(RecordedRun, ClosedAtTheClosingScreensWaitVerifiesAndAPlainScriptDoesNot) {
+  withTitlePicture();
+  const std::string run = record("200 Enter\n270 Esc\n", 900);
+  EXPECT_EQ(run.rfind("# voidskimmer run\n# format 1\n# version ", 0), 0u) << run;
+  EXPECT_NE(run.find("\n# picture " + titlePictureChecksum(VS_TITLE_PICTURE) + "\n"),
+            std::string::npos)
+      << run;
+  EXPECT_NE(run.find("# outcome closed score 0 ticks 900\n"), std::string::npos) << run;
+  writeFile("run.run", run);
+  ReplayRun r = runReplay(dir_, {"--keys", "run.run"}, false);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("replayed exactly: 16 checks matched, ended closed with score 0 at "
+                          "tick 900"),
+            std::string::npos)
+      << r.output;
+
+  std::string plain;
+  std::istringstream lines(run);
+  for (std::string line; std::getline(lines, line);) {
+    long long tick = 0;
+    const bool lateCheck = std::sscanf(line.c_str(), "# check %lld", &tick) == 1 && tick > 192;
+    if (line != "# voidskimmer run" && line.rfind("# outcome", 0) != 0 && !lateCheck) {
+      plain += line + "\n";
+    }
+  }
+  writeFile("plain.keys", plain);
+  r = runReplay(dir_, {"--keys", "plain.keys"}, false);
+  EXPECT_EQ(r.status, 3) << r.output;
+  EXPECT_NE(r.output.find("4 checks matched, then input ended at tick "), std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find("replayed exactly"), std::string::npos) << r.output;
+}
+
 TEST_F(RecordedRun, MalformedLinesAreStatusTwo) {
   withTitlePicture();
   writeKeys("# start-tick 786520\n200 Enter\n# check 256 nothex\n");
@@ -178,51 +218,75 @@ TEST_F(RecordedRun, MalformedLinesAreStatusTwo) {
   EXPECT_NE(r.output.find("line 3: bad checksum 'nothex'"), std::string::npos) << r.output;
 }
 
+// The folder of runs listed: newest first, with date, score, ending and
+// length; each run replayed, the best score marked only on runs that verify
+// (every run of it), a run that does not verify or cannot be read named as
+// such, and every file name escaped.
+TEST_F(RecordedRun, TheListVerifiesEachRunAndMarksTheBestOfThose) {
+  withTitlePicture();
+  const fs::path home = dir_ / "home";
+  const fs::path folder = home / "voidskimmer" / "runs";
+  fs::create_directories(folder);
+  const std::string cleared = record(readWholeFile(scriptPath("clear_level.keys")));
+  writeWholeFile(folder / "2026-12-20_091500.run", cleared);
+  writeWholeFile(folder / "2026-12-20_091500-2.run", cleared);  // a tie
+  writeWholeFile(folder / "2026-12-21_180005.run",
+                 replaced(cleared, "cleared score 13760", "cleared score 30000"));
+  writeWholeFile(folder / "2026-12-22_120000.run", "# outcome won\n");
+  writeWholeFile(folder / "2026-12-23_220130.run", record("200 Enter\n", 300));  // score 0
+  fs::create_symlink("nowhere.run", folder / "2026-12-24_000000.run");
+  ASSERT_EQ(::mkfifo((folder / "2026-12-24_000001.run").c_str(), 0600), 0);
+  writeWholeFile(folder / "\x1b[31mred.run", cleared);
+  const std::string longName = std::string(240, 'n') + ".run";
+  writeWholeFile(folder / longName, cleared);
+
+  const auto list = [&] {
+    return runChild({VS_GAME, "--runs"}, dir_, std::chrono::seconds(60),
+                    {{"XDG_DATA_HOME", home.string()}, {"DISPLAY", std::nullopt}});
+  };
+  const Exit e = list();
+  ASSERT_TRUE(e.exited && e.status == 0) << e.describe();
+  std::istringstream lines(e.out);
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  ASSERT_EQ(got.size(), 10u) << e.out;
+  EXPECT_EQ(got[0].rfind("Recorded runs in ", 0), 0u) << got[0];
+  const char* const expected[] = {
+      "2026-12-24 00:00:01  2026-12-24_000001.run: not a regular file",
+      "2026-12-24 00:00:00  2026-12-24_000000.run: a link to nothing",
+      "2026-12-23 22:01:30  score      0  closed       0:16.4  2026-12-23_220130.run\n",
+      "2026-12-22 12:00:00  2026-12-22_120000.run: line 1: an outcome line wants",
+      "2026-12-21 18:00:05  score  30000  cleared      0:41.8  2026-12-21_180005.run  (does not "
+      "verify: check failed: the run ended cleared with score 13760",
+      "2026-12-20 09:15:00  score  13760  cleared      0:41.8  2026-12-20_091500-2.run  * best\n",
+      "2026-12-20 09:15:00  score  13760  cleared      0:41.8  2026-12-20_091500.run  * best\n",
+  };
+  std::string rows;
+  for (size_t i = 1; i < got.size(); ++i) rows += got[i] + "\n";
+  size_t at = 0;
+  for (const char* row : expected) {
+    const size_t found = rows.find(row, at);
+    EXPECT_NE(found, std::string::npos) << row << "\nin\n" << rows;
+    if (found != std::string::npos) at = found;
+  }
+  EXPECT_NE(rows.find("  \\x1B[31mred.run  * best\n"), std::string::npos) << rows;
+  EXPECT_NE(rows.find("  " + longName + "  * best\n"), std::string::npos) << rows;
+  EXPECT_EQ(e.out.find('\x1b'), std::string::npos) << "a name drove the terminal";
+
+  // A folder of runs that cannot be read is an error, not an empty list.
+  fs::remove_all(folder);
+  writeWholeFile(home / "voidskimmer" / "runs", "not a folder\n");
+  const Exit unreadable = list();
+  EXPECT_TRUE(unreadable.exited && unreadable.status == 1) << unreadable.describe();
+  EXPECT_NE(unreadable.err.find("voidskimmer: cannot read the folder of runs '"), std::string::npos)
+      << unreadable.err;
+}
+
 }  // namespace
 }  // namespace vs::testing
 
 namespace vs::testing {
 namespace {
-
-// The folder of runs listed: newest first, with date, score, ending and
-// length, the best score marked, a run that cannot be read named as such.
-TEST(RunList, NewestFirstWithTheBestMarked) {
-  ScratchFolder home("run-list");
-  const fs::path folder = home / "voidskimmer" / "runs";
-  const auto save = [&](const char* when, const char* ended, int score, int64_t ticks) {
-    RunFile run;
-    run.startTick = 100;
-    run.version = "1.0";
-    run.outcome = RunOutcome{ended, score, ticks};
-    std::tm local{};
-    ASSERT_NE(strptime(when, "%Y-%m-%d %H:%M:%S", &local), nullptr);
-    local.tm_isdst = -1;
-    std::string error;
-    EXPECT_FALSE(saveRun(run, folder, std::mktime(&local), error).empty()) << error;
-  };
-  save("2026-12-20 09:15:00", "cleared", 13760, 762);
-  save("2026-12-23 22:01:30", "destroyed", 4100, 1093);
-  save("2026-12-23 22:01:30", "quit", 0, 330);  // the same second: a second name
-  save("2026-12-21 18:00:05", "closed", 250, 5500);
-  writeWholeFile(folder / "2026-12-22_120000.run", "# outcome won\n");
-
-  const Exit e = runChild({VS_GAME, "--runs"}, home.path(), std::chrono::seconds(30),
-                          {{"XDG_DATA_HOME", home.path().string()}, {"DISPLAY", std::nullopt}});
-  ASSERT_TRUE(e.exited && e.status == 0) << e.describe();
-  std::istringstream lines(e.out);
-  std::vector<std::string> got;
-  for (std::string line; std::getline(lines, line);) got.push_back(line);
-  ASSERT_EQ(got.size(), 6u) << e.out;
-  EXPECT_EQ(got[0].rfind("Recorded runs in ", 0), 0u) << got[0];
-  const char* const expected[] = {
-      "2026-12-23 22:01:30  score      0  quit         0:18.1  2026-12-23_220130-2.run",
-      "2026-12-23 22:01:30  score   4100  destroyed    1:00.0  2026-12-23_220130.run",
-      "2026-12-22 12:00:00  2026-12-22_120000.run: line 1: an outcome line wants",
-      "2026-12-21 18:00:05  score    250  closed       5:02.0  2026-12-21_180005.run",
-      "2026-12-20 09:15:00  score  13760  cleared      0:41.8  2026-12-20_091500.run  * best",
-  };
-  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(got[i + 1].rfind(expected[i], 0), 0u) << got[i + 1];
-}
 
 TEST(RunList, BadArgumentsAreOneLineWithTheUsage) {
   ScratchFolder here("run-arguments");

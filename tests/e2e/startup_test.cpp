@@ -8,6 +8,7 @@ namespace {
 using Startup = FolderTest;
 
 TEST_F(Startup, MissingPictureEndsOnTheFileNotFoundScreen) {
+  withoutAnyTitlePicture();
   writeKeys("250 x\n");
   ReplayRun r = replay({"--dump", "dump"});
   EXPECT_EQ(r.status, 1);
@@ -39,6 +40,7 @@ TEST_F(Startup, TruncatedPictureEndsOnTheUnknownErrorScreen) {
 }
 
 TEST_F(Startup, RunnerLimitsAndBadArguments) {
+  withoutAnyTitlePicture();
   // No key for the error screen: the input ends.
   ReplayRun r = replay({});
   EXPECT_EQ(r.status, 3);
@@ -65,6 +67,7 @@ TEST_F(Startup, RunnerLimitsAndBadArguments) {
 }
 
 TEST_F(Startup, DumpsEveryTickThatEnds) {
+  withoutAnyTitlePicture();
   writeKeys("# the error screen waits for this key\n4 Space  # any key\n");
   ReplayRun r = replay({"--dump", "dump"});
   EXPECT_EQ(r.status, 1);

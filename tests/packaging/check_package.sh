@@ -88,10 +88,11 @@ for start in "$scratch/linked-launcher" "$scratch/linked-folder/voidskimmer"; do
 done
 version=$(cd "$scratch/root/usr/games" && sh voidskimmer --version) || fail "started by name"
 [ "$version" = "voidskimmer 1.0" ] || fail "started by name, --version said: $version"
-# The runner plays a game through to its closing screen, in the folder of
-# the installed picture.
-ended=$(cd "$scratch/root/usr/share/voidskimmer" &&
-  ../../games/voidskimmer-replay --keys "$source_dir/tests/data/scripts/esc_during_play.keys" 2>&1) ||
-  fail "the runner: $ended"
-grep -q 'on the game over screen, exit status 0' <<< "$ended" || fail "the runner said: $ended"
+# The unpacked runner, started in any folder, finds the unpacked picture
+# and verifies a run with it.
+mkdir "$scratch/elsewhere"
+printf '# voidskimmer run\n# start-tick 786520\n# outcome closed score 0 ticks 195\n' > "$scratch/elsewhere/run.run"
+verdict=$(cd "$scratch/elsewhere" && "$scratch/root/usr/games/voidskimmer-replay" --keys run.run) ||
+  fail "the runner elsewhere: $verdict"
+grep -q '^replayed exactly: ' <<< "$verdict" || fail "the runner elsewhere said: $verdict"
 echo "package $(basename "$deb") checked"

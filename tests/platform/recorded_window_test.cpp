@@ -1,7 +1,10 @@
 // A game played in the real window on a private X server is recorded, and
 // the runner replays the recording exactly: every check line the window
 // wrote, and how the game ended. The same when the window is closed during
-// play, and when the program is told to end with SIGTERM.
+// play, when the program is told to end with SIGTERM or SIGHUP, and when the
+// window is closed at a wait of the game: the closing screen after its glow,
+// the pause, the doors closing. Fire is bound to Left Ctrl, as the README
+// shows.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -38,6 +41,9 @@ TEST_P(RecordedWindow, GameLeavesOneRunThatReplaysExactly) {
   testing::ScratchFolder scratch("recorded-window-" + ending);
   const fs::path folder = scratch.path();
   ASSERT_TRUE(testing::copyTitlePicture(folder));
+  fs::create_directories(folder / "config" / "voidskimmer");
+  testing::writeWholeFile(folder / "config" / "voidskimmer" / "settings.json",
+                          R"({"keys": {"fire": "Left Ctrl"}})");
   XSession x;
   ASSERT_TRUE(x.ready());
   std::optional<Child> game;
@@ -45,6 +51,7 @@ TEST_P(RecordedWindow, GameLeavesOneRunThatReplaysExactly) {
                Child::Env{{"DISPLAY", x.display()},
                           {"SDL_AUDIODRIVER", "disk"},
                           {"SDL_DISKAUDIOFILE", (folder / "sound.raw").string()},
+                          {"XDG_CONFIG_HOME", (folder / "config").string()},
                           {"XDG_DATA_HOME", (folder / "data").string()}});
   ASSERT_TRUE(game->running()) << game->err();
   std::string window;
@@ -83,6 +90,7 @@ TEST_P(RecordedWindow, GameLeavesOneRunThatReplaysExactly) {
     press("p", 300ms);
   }
   press("space", 500ms);
+  press("Control_L", 300ms);  // fire, as bound
 
   testing::Exit exit;
   if (ending == "closingScreen" || skipAndPause) {
@@ -98,6 +106,19 @@ TEST_P(RecordedWindow, GameLeavesOneRunThatReplaysExactly) {
   } else if (ending == "windowClosed") {
     ASSERT_TRUE(x.requestClose(window));
     exit = game->wait(20s);
+  } else if (ending == "closedAfterTheGlow" || ending == "closedAsTheDoorsClose") {
+    // Esc (again, as above, should the queue be full); the doors close,
+    // then the closing screen glows and waits for its key.
+    for (int i = 0; i < 6 && i * 400 < 2400; ++i) press("Escape", 400ms);
+    if (ending == "closedAfterTheGlow") std::this_thread::sleep_for(8s);
+    ASSERT_TRUE(x.requestClose(window));
+    exit = game->wait(20s);
+  } else if (ending == "closedInThePause") {
+    press("p", 1500ms);
+    ASSERT_TRUE(x.requestClose(window));
+    exit = game->wait(20s);
+  } else if (ending == "sighup") {
+    exit = game->stop(SIGHUP, 20s);
   } else {
     exit = game->stop(SIGTERM, 20s);
   }
@@ -114,6 +135,10 @@ TEST_P(RecordedWindow, GameLeavesOneRunThatReplaysExactly) {
   EXPECT_EQ(run.find("# outcome closed score ") != std::string::npos, !closingScreen) << run;
   EXPECT_NE(run.find(" Left\n"), std::string::npos) << run;
   EXPECT_NE(run.find(" Down\n"), std::string::npos) << run;
+  size_t fired = 0;
+  for (size_t at = run.find(" Space\n"); at != std::string::npos; at = run.find(" Space\n", at + 1))
+    ++fired;
+  EXPECT_GE(fired, 4u) << "Left Ctrl fires too\n" << run;
   const size_t backspace = run.find(" Backspace\n");
   ASSERT_NE(backspace, std::string::npos) << run;
   if (skipAndPause) {
@@ -132,12 +157,22 @@ TEST_P(RecordedWindow, GameLeavesOneRunThatReplaysExactly) {
   ASSERT_NE(said, std::string::npos) << out;
   ASSERT_EQ(std::sscanf(out.c_str() + said, "replayed exactly: %d checks", &checks), 1) << out;
   EXPECT_GE(checks, 4) << out;  // about 13 s of game: ticks 0, 64, 128, 192 and the end
+  if (ending == "closedAfterTheGlow") {
+    // The game was waiting for the closing screen's key: the same lines as a
+    // plain key script end there, with the input, before the run's end.
+    testing::writeWholeFile(folder / "plain.keys", run.substr(run.find('\n') + 1));
+    const testing::Exit plain =
+        testing::runChild({VS_REPLAY, "--keys", (folder / "plain.keys").string()}, folder, 120s);
+    EXPECT_NE(plain.out.find("(input ended), before its check of tick"), std::string::npos)
+        << plain.out;
+  }
   if (HasFailure()) scratch.keep();
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, RecordedWindow,
                          ::testing::Values("closingScreen", "windowClosed", "sigterm",
-                                           "skipAndPause"),
+                                           "skipAndPause", "sighup", "closedAfterTheGlow",
+                                           "closedInThePause", "closedAsTheDoorsClose"),
                          [](const auto& p) { return p.param; });
 
 // A folder of runs that cannot be made costs one warning line; the game is
@@ -157,13 +192,57 @@ TEST(RecordedWindowFolder, UnwritableCostsOneWarningLine) {
   std::string window;
   ASSERT_TRUE(
       testing::eventually([&] { return (window = x.gameWindow().value_or("")) != ""; }, 30s));
+  // Only a game that reached play is recorded: Tab to the banner, its key,
+  // and the doors.
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(x.key(window, "Tab"));
   std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(x.key(window, "Return"));
+  std::this_thread::sleep_for(5s);
   ASSERT_TRUE(x.requestClose(window));
   const testing::Exit exit = game.wait(20s);
   EXPECT_TRUE(exit.exited && exit.status == 0) << exit.describe();
   EXPECT_EQ(std::count(exit.err.begin(), exit.err.end(), '\n'), 1) << exit.err;
   EXPECT_NE(exit.err.find("voidskimmer: the run is not recorded: cannot make "), std::string::npos)
       << exit.err;
+  if (HasFailure()) scratch.keep();
+}
+
+// Under a file size limit of nothing, writing the run fails with a warning,
+// the temporary file is taken away, and the game ends with its own status
+// (not killed by SIGXFSZ).
+TEST(RecordedWindowFolder, AFileSizeLimitCostsAWarning) {
+  if (!XSession::available()) GTEST_SKIP() << "Xvfb, xdotool or import is not installed";
+  testing::ScratchFolder scratch("recorded-window-file-size");
+  const fs::path folder = scratch.path();
+  ASSERT_TRUE(testing::copyTitlePicture(folder));
+  XSession x;
+  ASSERT_TRUE(x.ready());
+  // Its error output through a pipe, which the limit does not bound.
+  Child game(
+      {"bash", "-c",
+       std::string("(ulimit -f 0 && exec ") + VS_GAME + ") 2>&1 | cat >&2; exit ${PIPESTATUS[0]}"},
+      folder,
+      Child::Env{{"DISPLAY", x.display()},
+                 {"SDL_AUDIODRIVER", "dummy"},
+                 {"XDG_CONFIG_HOME", (folder / "config").string()},
+                 {"XDG_DATA_HOME", (folder / "data").string()}});
+  std::string window;
+  ASSERT_TRUE(
+      testing::eventually([&] { return (window = x.gameWindow().value_or("")) != ""; }, 30s));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(x.key(window, "Tab"));
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(x.key(window, "Return"));
+  std::this_thread::sleep_for(5s);
+  ASSERT_TRUE(x.requestClose(window));
+  const testing::Exit exit = game.wait(20s);
+  EXPECT_TRUE(exit.exited && exit.status == 0) << exit.describe();
+  EXPECT_NE(exit.err.find("voidskimmer: the run is not recorded: cannot write in "),
+            std::string::npos)
+      << exit.err;
+  EXPECT_NE(exit.err.find("File too large"), std::string::npos) << exit.err;
+  EXPECT_TRUE(runFiles(folder / "data" / "voidskimmer" / "runs").empty()) << "a file was left";
   if (HasFailure()) scratch.keep();
 }
 

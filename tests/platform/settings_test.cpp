@@ -1,14 +1,23 @@
 #include "platform/shared/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
 
+#include "platform/shared/screenshot.h"
+#include "platform/shared/user_folders.h"
 #include "support/scratch_folder.h"
 
 namespace vs {
 namespace {
+
+namespace fs = std::filesystem;
 
 // Written and read back whole; a missing file is the defaults, to be written.
 TEST(Settings, RoundTripAndMissingFile) {
@@ -16,7 +25,7 @@ TEST(Settings, RoundTripAndMissingFile) {
   const std::string path = (scratch.path() / "deep" / "settings.json").string();
   const SettingsRead none = readSettings(path);
   EXPECT_FALSE(none.keepFile);
-  EXPECT_EQ(none.warning, "");
+  EXPECT_TRUE(none.warnings.empty());
   EXPECT_EQ(none.settings.volume, 10);
 
   Settings s;
@@ -29,7 +38,7 @@ TEST(Settings, RoundTripAndMissingFile) {
   std::string error;
   ASSERT_TRUE(writeSettings(path, s, error)) << error;
   const SettingsRead back = readSettings(path);
-  EXPECT_EQ(back.warning, "");
+  EXPECT_TRUE(back.warnings.empty());
   ASSERT_TRUE(back.settings.window.has_value());
   EXPECT_EQ(back.settings.window->x, -20);
   EXPECT_EQ(back.settings.window->height, 600);
@@ -49,33 +58,166 @@ TEST(Settings, RoundTripAndMissingFile) {
   EXPECT_EQ(keyFor("up"), "W");
 }
 
-// A file that cannot be used: one warning naming the file and the line, the
-// defaults, and the file kept.
-TEST(Settings, UnusableFilesAreNamedWithTheirLine) {
-  struct Case {
-    const char* text;
-    const char* says;
-  } cases[] = {
-      {"{\n  \"volume\": 4,\n  \"muted\": tru\n}\n", "line 3: not understood"},
-      {"{\n  \"volume\": 4,\n", "line 3: not understood"},
-      {"{\n  \"fullscreen\": false,\n  \"volume\": 11\n}\n",
-       "line 3: \"volume\" is not between 0 and 10"},
-      {"{\n  \"muted\": \"yes\"\n}\n", "line 2: \"muted\" is not true or false"},
-      {"{\n  \"keys\": {\n    \"jump\": \"J\"\n  }\n}\n", "line 3: \"jump\" is no game key"},
-      {"[1, 2]\n", "line 1: the file does not hold an object"},
-      {"{\n  \"volume\": 4,\n  \"renderer\": \"opengl\"\n}\n",
-       "line 3: \"renderer\" is not \"auto\", \"gpu\" or \"software\""},
-  };
-  testing::ScratchFolder scratch("settings-unusable");
+// The fields the game does not know are written back as they were.
+TEST(Settings, SavingKeepsTheFieldsTheGameDoesNotKnow) {
+  testing::ScratchFolder scratch("settings-unknown-fields");
   const std::string path = (scratch.path() / "settings.json").string();
+  std::ofstream(path) << R"({"volume": 4, "theme": {"stars": "blue"}, "later": [1, 2]})";
+  SettingsRead r = readSettings(path);
+  EXPECT_TRUE(r.warnings.empty());
+  r.settings.volume = 7;
+  std::string error;
+  ASSERT_TRUE(writeSettings(path, r.settings, error)) << error;
+  const nlohmann::json saved = nlohmann::json::parse(testing::readWholeFile(path));
+  EXPECT_EQ(saved["volume"], 7);
+  EXPECT_EQ(saved["theme"]["stars"], "blue");
+  EXPECT_EQ(saved["later"], nlohmann::json::array({1, 2}));
+}
+
+// A file that cannot be used as a whole: one warning naming the file (and
+// the line where there is one), the defaults, the file kept. Nothing here
+// blocks, aborts or reads without end.
+TEST(Settings, UnusableFilesGiveOneWarningAndTheDefaults) {
+  testing::ScratchFolder scratch("settings-unusable");
+  const fs::path path = scratch.path() / "settings.json";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* says;
+  };
+  const auto text = [&](const char* t) { return [&path, t] { std::ofstream(path) << t; }; };
+  const Case cases[] = {
+      {"parse error", text("{\n  \"volume\": 4,\n  \"muted\": tru\n}\n"), "line 3: not understood"},
+      {"cut short", text("{\n  \"volume\": 4,\n"), "line 3: not understood"},
+      {"not an object", text("[1, 2]\n"), "line 1: the file does not hold an object"},
+      {"a number beyond a double", text("{\"volume\":1e400}"), ": not understood"},
+      {"a folder", [&] { fs::create_directory(path); }, "is a folder"},
+      {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", path); },
+       "is not a regular file"},
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "is not a regular file"},
+      {"too large",
+       [&] { testing::writeWholeFile(path, "{\"a\":\"" + std::string(70000, 'x') + "\"}"); },
+       "is larger than 64 KiB"},
+  };
   for (const Case& c : cases) {
-    std::ofstream(path) << c.text;
-    const SettingsRead r = readSettings(path);
-    EXPECT_TRUE(r.keepFile) << c.text;
-    EXPECT_EQ(r.warning.find("settings file " + path + " " + c.says), 0u) << r.warning;
-    EXPECT_EQ(r.warning.find('\n'), std::string::npos);
-    EXPECT_EQ(r.settings.volume, 10) << "not the defaults: " << c.text;
+    SCOPED_TRACE(c.name);
+    fs::remove_all(path);
+    c.make();
+    const SettingsRead r = readSettings(path.string());
+    EXPECT_TRUE(r.keepFile);
+    ASSERT_EQ(r.warnings.size(), 1u);
+    EXPECT_EQ(r.warnings[0].rfind("settings file " + path.string(), 0), 0u) << r.warnings[0];
+    EXPECT_NE(r.warnings[0].find(c.says), std::string::npos) << r.warnings[0];
+    EXPECT_NE(r.warnings[0].find("; playing with the defaults"), std::string::npos);
+    EXPECT_EQ(r.settings.volume, 10) << "not the defaults";
   }
+}
+
+// A field that cannot be used is left out alone, or a number brought into
+// its range, each with a warning naming its line; the rest is kept.
+TEST(Settings, EachBadFieldIsMendedOrLeftOutAlone) {
+  testing::ScratchFolder scratch("settings-fields");
+  const std::string path = (scratch.path() / "settings.json").string();
+  std::ofstream(path) << "{\n"
+                         "  \"volume\": 50,\n"
+                         "  \"muted\": \"yes\",\n"
+                         "  \"renderer\": \"opengl\",\n"
+                         "  \"window\": {\"x\": 0, \"y\": 0, \"width\": 100000, \"height\": "
+                         "100000},\n"
+                         "  \"keys\": {\n"
+                         "    \"jump\": \"J\",\n"
+                         "    \"fire\": \"Left Ctrl\",\n"
+                         "    \"up\": 7\n"
+                         "  },\n"
+                         "  \"fullscreen\": true\n"
+                         "}\n";
+  const SettingsRead r = readSettings(path);
+  EXPECT_FALSE(r.keepFile);
+  const std::vector<std::string> expected = {
+      "line 5: \"height\" is not between 1 and 4320; taken as 4320",
+      "line 5: \"width\" is not between 1 and 7680; taken as 7680",
+      "line 9: \"up\" is not a key's name; left out",
+      "line 7: \"jump\" is no game key",
+      "line 3: \"muted\" is not true or false; left out",
+      "line 4: \"renderer\" is not \"auto\", \"gpu\" or \"software\"; left out",
+      "line 2: \"volume\" is not between 0 and 10; taken as 10",
+  };
+  std::string all;
+  for (const std::string& w : r.warnings) all += w + "\n";
+  ASSERT_EQ(r.warnings.size(), expected.size()) << all;
+  for (const std::string& e : expected) {
+    EXPECT_NE(all.find("settings file " + path + " " + e), std::string::npos) << e << "\n" << all;
+  }
+  EXPECT_EQ(r.settings.volume, 10);
+  EXPECT_TRUE(r.settings.fullscreen);
+  EXPECT_FALSE(r.settings.muted);
+  EXPECT_EQ(r.settings.renderer, "auto");
+  ASSERT_TRUE(r.settings.window.has_value());
+  EXPECT_EQ(r.settings.window->width, 7680);
+  ASSERT_EQ(r.settings.keys.size(), 1u);
+  EXPECT_EQ(r.settings.keys[0].key, "Left Ctrl");
+}
+
+// Two games ending together both write the file: whichever writes last wins
+// whole, and the file parses after every round.
+TEST(Settings, TwoWritersAtOnceLeaveAWholeFile) {
+  testing::ScratchFolder scratch("settings-two-writers");
+  const std::string path = (scratch.path() / "settings.json").string();
+  for (int round = 0; round < 400; ++round) {
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+      writers[w] = ::fork();
+      ASSERT_GE(writers[w], 0);
+      if (writers[w] == 0) {
+        Settings s;
+        s.volume = w == 0 ? 2 : 8;
+        s.renderer = w == 0 ? "software" : "gpu";
+        s.keys = {{"fire", std::string(200 * (w + 1), 'k')}};
+        std::string error;
+        ::_exit(writeSettings(path, s, error) ? 0 : 1);
+      }
+    }
+    for (const pid_t pid : writers) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+    const SettingsRead r = readSettings(path);
+    ASSERT_TRUE(r.warnings.empty()) << "round " << round << ": " << r.warnings[0];
+    const bool first = r.settings.volume == 2 && r.settings.renderer == "software";
+    const bool second = r.settings.volume == 8 && r.settings.renderer == "gpu";
+    ASSERT_TRUE(first || second) << "round " << round << ": a mixed file";
+  }
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(scratch.path())) ++files;
+  EXPECT_EQ(files, 1u) << "a temporary file was left";
+}
+
+}  // namespace
+}  // namespace vs
+
+namespace vs {
+namespace {
+
+// Only a folder named from the root is a place to keep files: a relative
+// HOME or XDG_* variable would put them wherever the game was started.
+TEST(UserFolders, RelativePathsNameNoPlace) {
+  EXPECT_EQ(userFolder("/x/config", "/home/p", ".config"), "/x/config");
+  EXPECT_EQ(userFolder("config", "/home/p", ".config"), "/home/p/.config");
+  EXPECT_EQ(userFolder(nullptr, "relhome", ".config"), "");
+  EXPECT_EQ(userFolder("pictures", "relhome", "Pictures"), "");
+
+  const char* home = std::getenv("HOME");
+  const std::string savedHome = home != nullptr ? home : "";
+  ::setenv("HOME", "relhome", 1);
+  ::setenv("XDG_PICTURES_DIR", "pictures", 1);
+  ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(screenshotFolder(), "");
+  EXPECT_EQ(settingsPath(), "");
+  ::setenv("HOME", "/home/p", 1);
+  EXPECT_EQ(screenshotFolder(), "/home/p/Pictures/Voidskimmer");
+  ::unsetenv("XDG_PICTURES_DIR");
+  if (home != nullptr) ::setenv("HOME", savedHome.c_str(), 1);
 }
 
 }  // namespace

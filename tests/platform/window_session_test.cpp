@@ -5,12 +5,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,6 +25,7 @@
 #include "platform/shared/watch_overlay.h"
 #include "sequences/sequences.h"
 #include "signal_analysis.h"
+#include "support/recorded_run.h"
 #include "support/replay_run.h"
 #include "support/scratch_folder.h"
 #include "support/x_session.h"
@@ -132,7 +136,7 @@ class WindowSession : public ::testing::Test {
     scratch_.reset();
   }
   void startGame(const std::vector<std::string>& args = {}, const Child::Env& extraEnv = {}) {
-    std::vector<std::string> argv{VS_GAME};
+    std::vector<std::string> argv{program_};
     argv.insert(argv.end(), args.begin(), args.end());
     Child::Env env{{"DISPLAY", x_->display()},
                    {"SDL_AUDIODRIVER", "disk"},
@@ -156,6 +160,14 @@ class WindowSession : public ::testing::Test {
   }
   // What the game has written, its standard output and then its error.
   std::string log() const { return game_->out() + game_->err(); }
+  // The game started is a copy of this build's in `folder`, where no title
+  // picture is beside it.
+  void startCopyIn(const fs::path& folder) {
+    fs::create_directories(folder);
+    fs::copy_file(VS_GAME, folder / "voidskimmer", fs::copy_options::overwrite_existing);
+    program_ = (folder / "voidskimmer").string();
+  }
+  std::string program_ = VS_GAME;
   // The game ends of itself within `limit` with `status`.
   void expectEnd(int status, std::chrono::milliseconds limit) {
     const testing::Exit e = game_->wait(limit);
@@ -353,6 +365,64 @@ TEST_F(WindowSession, WatchingShowsTheTicksTheRunnerDraws) {
   EXPECT_EQ(testing::readWholeFile(folder_ / "run.keys"),
             testing::readWholeFile(testing::scriptPath("clear_level.keys")));
   EXPECT_FALSE(fs::exists(folder_ / "data" / "voidskimmer" / "runs"));
+  EXPECT_FALSE(fs::exists(folder_ / "config" / "voidskimmer" / "settings.json"))
+      << "watching writes no settings";
+}
+
+// A run asking for days of the game's time is refused before the window
+// opens; a seek to the end of the longest a file may hold, through the
+// banner's wait, answers Esc and SIGTERM at once (and a seek looks at the
+// events as it goes). The run is named as --runs lists it.
+TEST_F(WindowSession, ASeekThroughALongWaitAnswersEscAndSigterm) {
+  const fs::path runs = folder_ / "data" / "voidskimmer" / "runs";
+  fs::create_directories(runs);
+  testing::writeWholeFile(folder_ / "days.run", "# outcome closed score 0 ticks 999999999999999\n");
+  const testing::Exit refused = testing::runChild({VS_GAME, "--watch", "days.run"}, folder_, 20s,
+                                                  {{"DISPLAY", x_->display()}});
+  EXPECT_TRUE(refused.exited && refused.status == 2) << refused.describe();
+  EXPECT_NE(refused.err.find("past the last tick a replay plays"), std::string::npos)
+      << refused.err;
+  testing::writeWholeFile(runs / "2026-12-20_091500.run",
+                          "# voidskimmer run\n# start-tick 786520\n"
+                          "# outcome closed score 0 ticks 20000000\n");
+  for (const bool bySignal : {false, true}) {
+    startGame({"--watch", "2026-12-20_091500.run"});
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(x_->key(window_, "End"));
+    std::this_thread::sleep_for(300ms);
+    const auto asked = std::chrono::steady_clock::now();
+    testing::Exit e;
+    if (bySignal) {
+      e = game_->stop(SIGTERM, 10s);
+    } else {
+      ASSERT_TRUE(x_->key(window_, "Escape"));
+      e = game_->wait(10s);
+    }
+    EXPECT_TRUE(e.exited && e.status == 0) << e.describe();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s) << (bySignal ? "SIGTERM" : "Esc");
+  }
+}
+
+// Watching an edited run says at which tick the game left the recorded
+// checks, instead of silently playing another game.
+TEST_F(WindowSession, WatchingAnEditedRunSaysWhereItLeavesTheRecording) {
+  std::string run =
+      testing::recordRun(testing::readWholeFile(testing::scriptPath("clear_level.keys")), folder_);
+  const size_t at = run.find("\n200 Enter\n");
+  ASSERT_NE(at, std::string::npos) << run;
+  run.replace(at, 11, "\n201 Enter\n");
+  testing::writeWholeFile(folder_ / "edited.run", run);
+  startGame({"--watch", "edited.run"});
+  ASSERT_TRUE(x_->key(window_, "Prior"));  // 30 s on, past tick 256
+  EXPECT_TRUE(testing::eventually(
+      [&] {
+        return game_->err().find("voidskimmer: the game left the recorded run at tick 256 ") !=
+               std::string::npos;
+      },
+      10s))
+      << game_->err();
+  ASSERT_TRUE(x_->key(window_, "Escape"));
+  expectEnd(0, 10s);
 }
 
 TEST_F(WindowSession, ClosingTheWindowEndsTheGame) {
@@ -517,16 +587,79 @@ TEST_F(WindowSession, SettingsSurviveARestartAndABrokenFileIsKept) {
   EXPECT_EQ(testing::readWholeFile(file), broken);
 }
 
+// A settings file that cannot be used stops no start: a folder, a link to
+// an endless device, a pipe no one writes, a number beyond a double, a
+// window larger than any screen. Each costs one warning line, which the
+// window shows as a notice too, and the game opens and plays.
+TEST_F(WindowSession, NoSettingsFileStopsTheGameFromStarting) {
+  const fs::path file = folder_ / "config" / "voidskimmer" / "settings.json";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* says;
+  };
+  const auto text = [&](const char* t) { return [&file, t] { testing::writeWholeFile(file, t); }; };
+  const Case cases[] = {
+      {"a folder", [&] { fs::create_directories(file); },
+       " is a folder; playing with the defaults"},
+      {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); },
+       " is not a regular file; playing with the defaults"},
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+       " is not a regular file; playing with the defaults"},
+      {"1e400", text("{\"volume\":1e400}"), ": not understood; playing with the defaults"},
+      {"100000x100000",
+       text("{\"window\": {\"x\": 0, \"y\": 0, \"width\": 100000, \"height\": 100000}}"),
+       " line 1: \"height\" is not between 1 and 4320; taken as 4320"},
+      // Last: a key name that is no key is left out alone, and kept in the file.
+      {"a key misspelt", text("{\"keys\": {\"fire\": \"Spcae\", \"up\": \"W\"}}"),
+       ": \"fire\" is \"Spcae\", which is no key's name; left out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(file.parent_path());
+    fs::create_directories(file.parent_path());
+    c.make();
+    startGame({"--windowed"});
+    // (A window of the largest size runs past this screen's foot, and its
+    // notice with it.)
+    if (std::string(c.name) != "100000x100000") {
+      EXPECT_TRUE(testing::eventually([&] { return noticePixels(screenshot()) > 1000; }, 5s))
+          << "no notice";
+    }
+    ASSERT_TRUE(x_->requestClose(window_));
+    expectEnd(0, 10s);
+    const std::string err = game_->err();
+    EXPECT_EQ(err.rfind("voidskimmer: settings file " + file.string(), 0), 0u) << err;
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+  }
+  const nlohmann::json saved = nlohmann::json::parse(testing::readWholeFile(file));
+  EXPECT_EQ(saved["keys"]["fire"], "Spcae");
+  EXPECT_EQ(saved["keys"]["up"], "W");
+}
+
 // Without its title picture the game shows its error screen as ever, and
 // says on its error output which file it missed, and where.
 TEST_F(WindowSession, MissingPictureIsNamedOnTheErrorOutput) {
   fs::remove(folder_ / kTitlePictureFile);
+  startCopyIn(folder_ / "bin");
   startGame();
   std::this_thread::sleep_for(1s);
   ASSERT_TRUE(x_->key(window_, "space"));
   expectEnd(1, 10s);
-  EXPECT_EQ(game_->err(),
-            "voidskimmer: cannot read vskim.vsk in " + fs::canonical(folder_).string() + "\n");
+  const std::string here = fs::canonical(folder_).string();
+  EXPECT_EQ(game_->err(), "voidskimmer: cannot find vskim.vsk: looked in '" + here + "', '" + here +
+                              "/bin' and '" + here + "/share/voidskimmer'\n");
+  // The build's own game, started in the same folder, finds the picture
+  // beside itself and plays.
+  program_ = VS_GAME;
+  startGame();
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(x_->key(window_, "space"));
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(game_->running()) << game_->err();
+  ASSERT_TRUE(x_->requestClose(window_));
+  expectEnd(0, 10s);
+  EXPECT_EQ(game_->err(), "");
 }
 
 // The command line: help and version on standard output, a bad argument

@@ -30,6 +30,9 @@ class FolderTest : public ::testing::Test {
   }
 
   void withTitlePicture() { ASSERT_TRUE(copyTitlePicture(dir_)) << "no title picture"; }
+  // The runs of this test find no title picture at all: the runner is a
+  // copy with none beside it.
+  void withoutAnyTitlePicture() { runner_ = runnerAlone(dir_ / "runner-alone" / "bin"); }
   void writeFile(const std::string& name, const std::string& bytes) {
     writeWholeFile(dir_ / name, bytes);
   }
@@ -42,11 +45,12 @@ class FolderTest : public ::testing::Test {
     if (std::filesystem::exists(dir_ / "keys.txt")) {
       args.insert(args.begin(), {"--keys", "keys.txt"});
     }
-    return runReplay(dir_, args, trace, limit);
+    return runReplay(dir_, args, trace, limit, runner_);
   }
 
   std::optional<ScratchFolder> folder_;
   std::filesystem::path dir_;
+  std::string runner_;  // "": this build's runner
 };
 
 }  // namespace vs::testing

@@ -9,6 +9,8 @@
 #include "platform/headless/headless_platform.h"
 #include "runner/key_script.h"
 #include "runner/run_file.h"
+#include "runner/title_picture.h"
+#include "sequences/sequences.h"
 #include "support/scratch_folder.h"
 
 namespace vs::testing {
@@ -18,13 +20,14 @@ std::string recordRun(const std::string& keys, const std::filesystem::path& fold
   std::istringstream in(keys);
   std::string error;
   auto script = readKeyScript(in, error);
-  if (!script) throw std::runtime_error("the key script does not read: " + error);
+  if (!script) throw std::runtime_error("a bad key script: " + error);
   const int64_t start = script->header.startTick.value_or(kNoonTickOfDay);
   HeadlessPlatform platform(start);
   platform.setKeys(script->keys);
   platform.setMaxTicks(stopAt);
+  platform.setWaitToTheLimit(true);  // as a window waits on until it is closed
   auto ctx = std::make_unique<Context>(platform);
-  RunRecorder recorder(start);
+  RunRecorder recorder(start, titlePictureChecksum((folder / kTitlePictureFile).string()));
   platform.setTickListener([&](int64_t tick) { recorder.tickEnds(tick, ctx->display); });
   if (folder.empty()) {
     runProgram(*ctx);

@@ -42,8 +42,8 @@ std::string scriptPath(const std::string& name) {
 }
 
 ReplayRun runReplay(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                    bool trace, std::chrono::milliseconds limit) {
-  std::vector<std::string> argv{VS_REPLAY};
+                    bool trace, std::chrono::milliseconds limit, const std::string& runner) {
+  std::vector<std::string> argv{runner.empty() ? std::string(VS_REPLAY) : runner};
   if (trace) argv.insert(argv.end(), {"--trace", "trace.jsonl"});
   argv.insert(argv.end(), args.begin(), args.end());
   std::filesystem::remove(dir / "trace.jsonl");
@@ -54,6 +54,17 @@ ReplayRun runReplay(const std::filesystem::path& dir, const std::vector<std::str
   r.dir = dir;
   if (trace) r.trace = Trace::read(dir / "trace.jsonl");
   return r;
+}
+
+}  // namespace vs::testing
+
+namespace vs::testing {
+
+std::string runnerAlone(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path copy = folder / "voidskimmer-replay";
+  std::filesystem::copy_file(VS_REPLAY, copy, std::filesystem::copy_options::overwrite_existing);
+  return copy.string();
 }
 
 }  // namespace vs::testing

@@ -49,9 +49,14 @@ struct ReplayRun {
 // The path of the checked-in key script `name`.
 std::string scriptPath(const std::string& name);
 
-// Runs the runner in `dir` with `args`, and with --trace trace.jsonl unless
-// `trace` is false.
+// Runs the runner (this build's, or `runner`) in `dir` with `args`, and with
+// --trace trace.jsonl unless `trace` is false.
 ReplayRun runReplay(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                    bool trace = true, std::chrono::milliseconds limit = std::chrono::minutes(2));
+                    bool trace = true, std::chrono::milliseconds limit = std::chrono::minutes(2),
+                    const std::string& runner = "");
+
+// A copy of this build's runner in `folder`, where no title picture is beside
+// it (the build's is beside the build's runner); its path.
+std::string runnerAlone(const std::filesystem::path& folder);
 
 }  // namespace vs::testing

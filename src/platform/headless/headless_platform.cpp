@@ -45,10 +45,13 @@ void HeadlessPlatform::enterTick(int64_t runTick) {
 void HeadlessPlatform::wait(int64_t until, bool wakeOnKeyPress) {
   // A limit of 0 ticks stops the run at its first wait.
   if (maxTicks_ && tick() >= *maxTicks_) throw ProgramExit{4, EndReason::kTickLimit};
+  ++waitsBegun_;
   // Virtual time: every step may pass at once, but a wait for a key press
-  // with no end and no key left in the script would never end.
+  // with no end and no key left in the script would never end (unless the
+  // run waits on to its tick limit).
   gate_.advance(gate_.begin(until, wakeOnKeyPress), [&](int64_t, bool crossing) {
-    if (crossing && until == kForever && wakeOnKeyPress && nextKey_ >= keys_.size()) {
+    if (crossing && until == kForever && wakeOnKeyPress && nextKey_ >= keys_.size() &&
+        !(waitToTheLimit_ && maxTicks_)) {
       throw ProgramExit{3, EndReason::kInputEnded};
     }
     return true;

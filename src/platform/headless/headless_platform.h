@@ -35,6 +35,13 @@ class HeadlessPlatform : public Platform {
   void appendKey(ScriptedKey key);
   // Stop the run (ProgramExit status 4) once this many ticks have passed.
   void setMaxTicks(std::optional<int64_t> ticks) { maxTicks_ = ticks; }
+  // With a tick limit: a key wait that no later key of the script ends waits
+  // on to the limit, rather than ending the run there as the input's end
+  // (status 3). A recorded run plays so to the tick of its outcome.
+  void setWaitToTheLimit(bool on) { waitToTheLimit_ = on; }
+  // How many waits have begun: the screen is the same at the ends of two
+  // ticks that passed within the same wait.
+  uint64_t waitsBegun() const { return waitsBegun_; }
   // Called each time virtual time passes from one tick to the next, with the
   // tick that ended (since the start of the run), before that tick's keys.
   void setTickListener(std::function<void(int64_t)> listener) {
@@ -63,6 +70,8 @@ class HeadlessPlatform : public Platform {
   std::vector<ScriptedKey> keys_;
   size_t nextKey_ = 0;
   std::optional<int64_t> maxTicks_;
+  bool waitToTheLimit_ = false;
+  uint64_t waitsBegun_ = 0;
   bool recordTones_ = false;
   std::vector<Tone> tones_;
   KeyQueue* queue_ = nullptr;

@@ -186,6 +186,16 @@ void SdlPlatform::flash(const std::string& text) {
   refreshNotice();
 }
 
+void SdlPlatform::showNotice(const std::string& text, std::chrono::milliseconds shows) {
+  flash_ = text;
+  flashUntil_ = Steady::now() + shows;
+  refreshNotice();
+}
+
+bool SdlPlatform::keyNameKnown(const std::string& name) {
+  return SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN;
+}
+
 void SdlPlatform::refreshNotice() {
   if (!flash_.empty() && Steady::now() >= flashUntil_) flash_.clear();
   notice_ = !flash_.empty() ? flash_ : paused_ ? kPausedNotice : "";

@@ -129,6 +129,10 @@ class SdlPlatform : public Platform {
   bool paused() const { return paused_; }
   bool skipping() const { return skipping_; }
   const std::string& notice() const { return notice_; }
+  // Shows `text` over the picture for `shows` (the settings' warnings).
+  void showNotice(const std::string& text, std::chrono::milliseconds shows);
+  // Whether SDL has a key of this name ("W", "Left Ctrl").
+  static bool keyNameKnown(const std::string& name);
 
  private:
   using Steady = std::chrono::steady_clock;

@@ -19,6 +19,30 @@ bool isModifier(SDL_Scancode s) {
          s == SDL_SCANCODE_CAPSLOCK || s == SDL_SCANCODE_NUMLOCKCLEAR;
 }
 
+// The modifier state of a modifier key, or 0.
+uint16_t modifierOf(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LCTRL:
+      return KMOD_LCTRL;
+    case SDLK_RCTRL:
+      return KMOD_RCTRL;
+    case SDLK_LSHIFT:
+      return KMOD_LSHIFT;
+    case SDLK_RSHIFT:
+      return KMOD_RSHIFT;
+    case SDLK_LALT:
+      return KMOD_LALT;
+    case SDLK_RALT:
+      return KMOD_RALT;
+    case SDLK_LGUI:
+      return KMOD_LGUI;
+    case SDLK_RGUI:
+      return KMOD_RGUI;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 WindowInput::WindowInput(const GameClock& clock,
@@ -95,14 +119,21 @@ void WindowInput::gameKeyDown(int key, KeyEntry entry) {
 }
 
 void WindowInput::keyDown(const SDL_KeyboardEvent& k, const Mode& mode) {
-  const SDL_Keysym& sym = k.keysym;
+  // A modifier bound to a game key ("Left Ctrl" to fire) is that game key:
+  // pressed, it enters it, and held, it makes no other key a combination.
+  SDL_Keysym sym = k.keysym;
+  bool isBound = false;
+  for (const auto& binding : bindings_) {
+    sym.mod = static_cast<uint16_t>(sym.mod & ~modifierOf(binding.first));
+    isBound = isBound || binding.first == sym.sym;
+  }
   if (mode.watching && k.repeat == 0) hooks_.watchKey(sym);
   if (k.repeat != 0) {
     // The window makes its own repeats; the system's, and their text, are ignored.
     pending_ = {sym.scancode, true, 0};
     return;
   }
-  if (isModifier(sym.scancode)) return;
+  if (isModifier(sym.scancode) && !isBound) return;
   if (const auto c = commandOf(sym, mode)) {
     hooks_.command(*c);
     pending_ = {sym.scancode, true, 0};

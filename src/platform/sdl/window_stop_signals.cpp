@@ -6,9 +6,12 @@ namespace vs {
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT};
+// SIGHUP (the terminal closed) as SIGTERM: SDL's handler of SIGTERM wakes the
+// wait for it.
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kCount = 3;
 volatile std::sig_atomic_t stopRaised = 0;
-struct sigaction before[2];
+struct sigaction before[kCount];
 
 void onStop(int signal) {
   stopRaised = 1;
@@ -33,11 +36,11 @@ WindowStopSignals::WindowStopSignals() {
   struct sigaction ours {};
   ours.sa_handler = &onStop;
   sigemptyset(&ours.sa_mask);
-  for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &ours, &before[i]);
+  for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &ours, &before[i]);
 }
 
 WindowStopSignals::~WindowStopSignals() {
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < kCount; ++i) {
     struct sigaction now {};
     sigaction(kSignals[i], nullptr, &now);
     if (now.sa_handler == &onStop) sigaction(kSignals[i], &before[i], nullptr);

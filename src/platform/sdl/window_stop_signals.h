@@ -1,4 +1,4 @@
-// SIGTERM and SIGINT end the game as closing its window does. SDL turns them
+// SIGTERM, SIGINT and SIGHUP end the game as closing its window does. SDL turns them
 // into a quit event, which is lost when its event queue is full; here they
 // also raise a flag that the window reads after every look at its events,
 // and are passed on to SDL's own handler so that a wait in progress wakes.

@@ -10,18 +10,17 @@
 #include <vector>
 
 #include "platform/shared/picture_scaler.h"
+#include "platform/shared/user_folders.h"
 
 namespace vs {
 
 namespace fs = std::filesystem;
 
 std::string screenshotFolder() {
-  const char* pictures = std::getenv("XDG_PICTURES_DIR");
-  if (pictures != nullptr && pictures[0] != '\0')
-    return (fs::path(pictures) / "Voidskimmer").string();
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] == '\0') return "";
-  return (fs::path(home) / "Pictures" / "Voidskimmer").string();
+  const fs::path base =
+      userFolder(std::getenv("XDG_PICTURES_DIR"), std::getenv("HOME"), "Pictures");
+  if (base.empty()) return "";
+  return (base / "Voidskimmer").string();
 }
 
 PictureSize screenshotSize(PictureSize shown) {
@@ -33,7 +32,7 @@ std::string saveScreenshot(const DisplayState& d, PictureSize size, const std::s
                            std::time_t when, std::string& failure) {
   const PictureSize source = pictureSize(d);
   if (folder.empty()) {
-    failure = "no folder for pictures (HOME is not set)";
+    failure = "no folder for pictures (HOME is not set, or not a whole path)";
     return "";
   }
   std::error_code error;

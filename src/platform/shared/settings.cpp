@@ -1,13 +1,21 @@
 #include "platform/shared/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
+#include <tuple>
 
 #include "platform/shared/key_text.h"
 #include "platform/shared/user_folders.h"
@@ -43,58 +51,145 @@ size_t lineOfKey(const std::string& text, const std::string& key) {
   return at == std::string::npos ? 1 : lineAt(text, at);
 }
 
-// A value of the wrong kind, named by its key.
-struct BadValue {
-  std::string key, what;
+// Reads the fields of a parsed file into settings, each on its own: a
+// number beyond its range is brought into it, a value of the wrong kind left
+// out; each with a warning naming its line.
+class FieldReader {
+ public:
+  FieldReader(const std::string& path, const std::string& text, std::vector<std::string>& warnings)
+      : path_(path), text_(text), warnings_(warnings) {}
+
+  void warn(const std::string& key, const std::string& what) {
+    warnings_.push_back("settings file " + path_ + " line " +
+                        std::to_string(lineOfKey(text_, key)) + ": \"" + key + "\" " + what);
+  }
+
+  // A whole number into [low, high]; false when the value is not one.
+  bool readInt(const json& j, const std::string& key, int low, int high, int& out) {
+    if (!j.is_number_integer()) {
+      warn(key, "is not a whole number; left out");
+      return false;
+    }
+    const bool isUnsigned = j.is_number_unsigned();
+    const auto v = isUnsigned
+                       ? static_cast<int64_t>(std::min<uint64_t>(j.get<uint64_t>(), INT64_MAX))
+                       : j.get<int64_t>();
+    out = static_cast<int>(std::clamp<int64_t>(v, low, high));
+    if (v < low || v > high) {
+      warn(key, "is not between " + std::to_string(low) + " and " + std::to_string(high) +
+                    "; taken as " + std::to_string(out));
+    }
+    return true;
+  }
+
+  bool readBool(const json& j, const std::string& key, bool& out) {
+    if (!j.is_boolean()) {
+      warn(key, "is not true or false; left out");
+      return false;
+    }
+    out = j.get<bool>();
+    return true;
+  }
+
+ private:
+  const std::string& path_;
+  const std::string& text_;
+  std::vector<std::string>& warnings_;
 };
 
-int intOf(const json& j, const char* key, int low, int high) {
-  if (!j.is_number_integer()) throw BadValue{key, "is not a whole number"};
-  const auto v = j.get<int64_t>();
-  if (v < low || v > high)
-    throw BadValue{key, "is not between " + std::to_string(low) + " and " + std::to_string(high)};
-  return static_cast<int>(v);
-}
+// The window's place within what a screen can be: a window larger than any
+// screen cannot open.
+constexpr int kMostPlace = 16384;
+constexpr int kMostWidth = 7680, kMostHeight = 4320;
 
-bool boolOf(const json& j, const char* key) {
-  if (!j.is_boolean()) throw BadValue{key, "is not true or false"};
-  return j.get<bool>();
-}
-
-Settings fromJson(const json& j) {
+Settings fromJson(const json& j, FieldReader& r) {
   Settings s;
-  if (!j.is_object()) throw BadValue{"", "does not hold an object"};
-  if (j.contains("window")) {
-    const json& w = j["window"];
-    if (!w.is_object()) throw BadValue{"window", "is not an object"};
-    Settings::Place p;
-    for (auto [key, field] :
-         {std::pair{"x", &p.x}, {"y", &p.y}, {"width", &p.width}, {"height", &p.height}}) {
-      if (!w.contains(key)) throw BadValue{"window", std::string("has no ") + key};
-      *field = intOf(w[key], key, -100000, 100000);
+  json others = json::object();
+  for (const auto& [key, value] : j.items()) {
+    if (key == "window") {
+      if (!value.is_object()) {
+        r.warn("window", "is not an object; left out");
+        continue;
+      }
+      Settings::Place p;
+      bool whole = true;
+      for (auto [name, field, low, high] : {std::tuple{"x", &p.x, -kMostPlace, kMostPlace},
+                                            {"y", &p.y, -kMostPlace, kMostPlace},
+                                            {"width", &p.width, 1, kMostWidth},
+                                            {"height", &p.height, 1, kMostHeight}}) {
+        if (!value.contains(name)) {
+          r.warn("window", std::string("has no ") + name + "; left out");
+          whole = false;
+          break;
+        }
+        whole = r.readInt(value[name], name, low, high, *field) && whole;
+      }
+      if (whole) s.window = p;
+    } else if (key == "fullscreen") {
+      r.readBool(value, key, s.fullscreen);
+    } else if (key == "muted") {
+      r.readBool(value, key, s.muted);
+    } else if (key == "volume") {
+      r.readInt(value, key, 0, 10, s.volume);
+    } else if (key == "renderer") {
+      if (!value.is_string() || (value != "auto" && value != "gpu" && value != "software")) {
+        r.warn(key, "is not \"auto\", \"gpu\" or \"software\"; left out");
+      } else {
+        s.renderer = value.get<std::string>();
+      }
+    } else if (key == "keys") {
+      if (!value.is_object()) {
+        r.warn(key, "is not an object; left out");
+        continue;
+      }
+      for (const auto& [name, keyName] : value.items()) {
+        if (!gameKeyNamed(name)) {
+          r.warn(name, "is no game key (up, down, left, right, fire, enter, escape); left out");
+        } else if (!keyName.is_string()) {
+          r.warn(name, "is not a key's name; left out");
+        } else if (!keyName.get<std::string>().empty()) {
+          s.keys.push_back({name, keyName.get<std::string>()});
+        }
+      }
+    } else {
+      others[key] = value;
     }
-    s.window = p;
   }
-  if (j.contains("fullscreen")) s.fullscreen = boolOf(j["fullscreen"], "fullscreen");
-  if (j.contains("volume")) s.volume = intOf(j["volume"], "volume", 0, 10);
-  if (j.contains("muted")) s.muted = boolOf(j["muted"], "muted");
-  if (j.contains("renderer")) {
-    const json& r = j["renderer"];
-    if (!r.is_string() || (r != "auto" && r != "gpu" && r != "software"))
-      throw BadValue{"renderer", "is not \"auto\", \"gpu\" or \"software\""};
-    s.renderer = r.get<std::string>();
-  }
-  if (j.contains("keys")) {
-    const json& k = j["keys"];
-    if (!k.is_object()) throw BadValue{"keys", "is not an object"};
-    for (const auto& [name, key] : k.items()) {
-      if (!gameKeyNamed(name))
-        throw BadValue{name, "is no game key (up, down, left, right, fire, enter, escape)"};
-      if (!key.is_string()) throw BadValue{name, "is not a key's name"};
-      if (!key.get<std::string>().empty()) s.keys.push_back({name, key.get<std::string>()});
-    }
-  }
+  s.otherFields = others.dump();
   return s;
+}
+
+// The file's bytes, when it is a regular file within the bound; else "" and
+// why not in `why`.
+std::optional<std::string> readBounded(const std::string& path, std::string& why, bool& missing) {
+  // Without blocking: a pipe in its place must not hold the game up.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    missing = errno == ENOENT;
+    why = std::string("cannot be read: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat info {};
+  std::string text;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    why = S_ISDIR(info.st_mode) ? "is a folder" : "is not a regular file";
+  } else {
+    std::array<char, 4096> buffer{};
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) why = std::string("cannot be read: ") + std::strerror(errno);
+      if (n <= 0) break;
+      text.append(buffer.data(), static_cast<size_t>(n));
+      if (text.size() > kMaxSettingsBytes) {
+        why = "is larger than " + std::to_string(kMaxSettingsBytes / 1024) + " KiB";
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  if (!why.empty()) return std::nullopt;
+  return text;
 }
 
 }  // namespace
@@ -115,40 +210,53 @@ std::string settingsPath() {
 SettingsRead readSettings(const std::string& path) {
   SettingsRead r;
   if (path.empty()) return r;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::error_code error;
-    if (fs::exists(path, error)) {
-      r.keepFile = true;
-      r.warning = "cannot read the settings file " + path + "; playing with the defaults";
-    }
+  std::string why;
+  bool missing = false;
+  const std::optional<std::string> text = readBounded(path, why, missing);
+  const std::string defaults = "; playing with the defaults";
+  if (!text) {
+    if (missing) return r;
+    r.keepFile = true;
+    r.warnings.push_back("settings file " + path + " " + why + defaults);
     return r;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  json parsed;
   try {
-    r.settings = fromJson(json::parse(text));
+    parsed = json::parse(*text);
   } catch (const json::parse_error& e) {
-    r = {};
     r.keepFile = true;
-    r.warning = "settings file " + path + " line " +
-                std::to_string(lineAt(text, e.byte == 0 ? 0 : e.byte - 1)) +
-                ": not understood; playing with the defaults";
-  } catch (const BadValue& bad) {
-    r = {};
+    r.warnings.push_back("settings file " + path + " line " +
+                         std::to_string(lineAt(*text, e.byte == 0 ? 0 : e.byte - 1)) +
+                         ": not understood" + defaults);
+    return r;
+  } catch (const json::exception&) {
+    // A number beyond what a double holds, and the like.
     r.keepFile = true;
-    r.warning = "settings file " + path + " line " + std::to_string(lineOfKey(text, bad.key)) +
-                ": " + (bad.key.empty() ? "the file" : "\"" + bad.key + "\"") + " " + bad.what +
-                "; playing with the defaults";
+    r.warnings.push_back("settings file " + path + ": not understood" + defaults);
+    return r;
   }
+  if (!parsed.is_object()) {
+    r.keepFile = true;
+    r.warnings.push_back("settings file " + path + " line 1: the file does not hold an object" +
+                         defaults);
+    return r;
+  }
+  FieldReader fields(path, *text, r.warnings);
+  r.settings = fromJson(parsed, fields);
   return r;
 }
 
 bool writeSettings(const std::string& path, const Settings& s, std::string& error) {
   if (path.empty()) {
-    error = "no folder for settings (HOME is not set)";
+    error = "no folder for settings (HOME is not set, or not a whole path)";
     return false;
   }
-  json j;
+  json j = json::object();
+  try {
+    j = json::parse(s.otherFields);
+  } catch (const json::exception&) {
+  }
+  if (!j.is_object()) j = json::object();
   if (s.window) {
     j["window"] = {{"x", s.window->x},
                    {"y", s.window->y},
@@ -170,7 +278,7 @@ bool writeSettings(const std::string& path, const Settings& s, std::string& erro
     error = "cannot make " + fs::path(path).parent_path().string() + ": " + ec.message();
     return false;
   }
-  const std::string partial = path + ".new";
+  const std::string partial = path + ".new-" + std::to_string(::getpid());
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
     out << j.dump(2) << '\n';

@@ -29,6 +29,9 @@ struct Settings {
     std::string gameKey, key;
   };
   std::vector<Binding> keys;
+  // The file's fields the game does not know, as the text of a JSON object:
+  // written back as they were.
+  std::string otherFields = "{}";
 };
 
 // The game keys a second key may be given: up, down, left, right, fire,
@@ -41,13 +44,22 @@ std::string settingsPath();
 struct SettingsRead {
   Settings settings;      // the defaults where the file said nothing or was unusable
   bool keepFile = false;  // the file is not to be written over (it could not be read)
-  std::string warning;    // one line naming the file and the line, if it could not
+  // One line each, naming the file and the line: the file as a whole could
+  // not be used (then everything is the defaults), or a field could not (a
+  // number out of its range is brought into it, a value of the wrong kind
+  // is left out alone).
+  std::vector<std::string> warnings;
 };
-// Reads the settings at `path`; a missing file gives the defaults.
+// The largest settings file read.
+constexpr size_t kMaxSettingsBytes = 65536;
+// Reads the settings at `path`: a regular file, up to kMaxSettingsBytes. A
+// missing file gives the defaults; anything else that is not such a file
+// gives them with a warning (a folder, a pipe, a device: nothing blocks).
 SettingsRead readSettings(const std::string& path);
 
-// Writes the settings whole (through a file beside it, renamed over it);
-// false with the cause in `error`.
+// Writes the settings whole (through a file beside it, of a name of this
+// process's own, renamed over it: of two games ending together, the one
+// that writes last wins whole); false with the cause in `error`.
 bool writeSettings(const std::string& path, const Settings& s, std::string& error);
 
 }  // namespace vs

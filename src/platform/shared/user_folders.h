@@ -1,7 +1,8 @@
 // Where the user's files of a kind go, as the XDG base directories name them:
 // the folder in the kind's variable (XDG_CONFIG_HOME, XDG_CACHE_HOME,
-// XDG_DATA_HOME) when it names one from the root, otherwise the kind's folder
-// under HOME, otherwise none.
+// XDG_DATA_HOME, XDG_PICTURES_DIR) when it names one from the root, otherwise
+// the kind's folder under HOME when HOME names one from the root, otherwise
+// none.
 #pragma once
 
 #include <filesystem>

@@ -1,6 +1,7 @@
 #include "platform/shared/watch_overlay.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "display/platform.h"
@@ -18,6 +19,9 @@ constexpr uint32_t kBarToGo = 0x555555;
 }  // namespace
 
 std::string ticksAsTime(int64_t ticks) {
+  // Within what the product below holds (far beyond any run's length).
+  constexpr int64_t kMostTicks = INT64_MAX / (kCyclesPerTick * 10);
+  ticks = std::clamp<int64_t>(ticks, 0, kMostTicks);
   const int64_t tenths = ticks * kCyclesPerTick * 10 / kTimerHz;
   char text[32];
   std::snprintf(text, sizeof text, "%lld:%02lld.%lld", static_cast<long long>(tenths / 600),
@@ -60,9 +64,12 @@ void drawWatchOverlay(uint32_t* picture, int width, int height, const WatchStatu
   }
   const int barTop = textTop + glyphHeight + 2, barEnd = std::min(height - 1, barTop + 4);
   const int barLeft = 8, barRight = width - 8;
-  const int64_t done = s.ticks > 0 ? std::clamp<int64_t>(s.tick * (barRight - barLeft) / s.ticks, 0,
-                                                         barRight - barLeft)
-                                   : 0;
+  const int64_t done =
+      s.ticks > 0
+          ? std::clamp<int64_t>(
+                static_cast<int64_t>(static_cast<double>(s.tick) * (barRight - barLeft) / s.ticks),
+                0, barRight - barLeft)
+          : 0;
   for (int y = barTop; y < barEnd; ++y) {
     uint32_t* row = picture + static_cast<size_t>(y) * static_cast<size_t>(width);
     for (int x = barLeft; x < barRight; ++x) row[x] = x - barLeft < done ? kBarDone : kBarToGo;

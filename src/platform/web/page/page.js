@@ -224,7 +224,7 @@ const VsPage = (() => {
       const s = kept && typeof kept === 'object' && !Array.isArray(kept) ? kept : {};
       localStorage.setItem(kStored, JSON.stringify({ ...s, volume: settings.volume, muted: settings.muted }));
     } catch (e) {
-      console.warn('Voidskimmer: the settings cannot be kept:', e.message);
+      console.warn('Voidskimmer: the settings cannot be kept (' + e.message + ')');
     }
   }
   page.setting = (name) => (name === 'volume' ? settings.volume : name === 'muted' ? (settings.muted ? 1 : 0) : 0);
