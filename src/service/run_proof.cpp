@@ -147,8 +147,9 @@ RunProof proveRun(std::string_view text, const ReplayLimits& limits) {
     });
     const int status = runProgram(*ctx);
     if (outOfTime) {
-      return refused("the replay took more than the board's " +
-                     std::to_string(static_cast<int>(limits.maxCpuSeconds)) +
+      std::ostringstream seconds;
+      seconds << limits.maxCpuSeconds;
+      return refused("the replay took more than the board's " + seconds.str() +
                      " seconds of processor time");
     }
     std::string verdict;

@@ -144,7 +144,7 @@ TEST_F(ServiceTest, RefusesEachForgeryAndMalformedRequestWithItsCode) {
       {"no outcome line", submission("pilot", withoutLine(run, "# outcome ")), 422,
        "no outcome line"},
       {"another run format",
-       submission("pilot", replaced(run, "# version 1.0\n", "# version 1.0\n# format 2\n")), 422,
+       submission("pilot", replaced(run, "# format 1\n", "# format 2\n")), 422,
        "unknown run format '2'"},
       {"a plain key script", submission("pilot", readWholeFile(scriptPath("clear_level.keys"))),
        422, "not a run file"},
@@ -257,27 +257,49 @@ TEST_F(ServiceTest, TheSameGameIsOneEntry) {
   EXPECT_EQ(body(scores).size(), 1u) << scores->body;
 }
 
-// A run that asks for more processor time than a replay may take is refused
-// when its time is up, and the one worker goes on to the next run.
+// A run that asks for more ticks than a replay plays is refused before it
+// is replayed; one within the bound but at a long key wait is replayed at
+// once, and the one worker goes on to the next run.
 TEST_F(ServiceTest, AHostileRunCannotHoldAWorker) {
   startService({"--workers", "1", "--max-ticks", "1000000000", "--max-cpu-seconds", "1"});
-  // Closed a billion ticks on, at the banner's wait for its key.
-  const std::string hostile =
-      "# voidskimmer run\n# version 1.0\n# start-tick 786520\n"
-      "# outcome closed score 5 ticks 999999999\n999999998 Enter\n# check 999999999 0\n";
+  const auto closedAt = [](int64_t ticks) {
+    return "# voidskimmer run\n# version 1.0\n# start-tick 786520\n# outcome closed score 5 ticks " +
+           std::to_string(ticks) + "\n" + std::to_string(ticks - 1) + " Enter\n# check " +
+           std::to_string(ticks) + " 0\n";
+  };
   const auto start = std::chrono::steady_clock::now();
-  auto r = post("pilot", hostile);
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->status, 422) << r->body;
-  EXPECT_NE(
-      body(r)["error"].get<std::string>().find("more than the board's 1 seconds of processor time"),
-      std::string::npos)
-      << r->body;
+  auto beyond = post("pilot", closedAt(999999999));
+  ASSERT_TRUE(beyond);
+  EXPECT_EQ(beyond->status, 422) << beyond->body;
+  EXPECT_NE(body(beyond)["error"].get<std::string>().find("past the last tick a replay plays"),
+            std::string::npos)
+      << beyond->body;
+  auto within = post("pilot", closedAt(19999999));
+  ASSERT_TRUE(within);
+  EXPECT_EQ(within->status, 422) << within->body;
+  EXPECT_EQ(body(within)["error"].get<std::string>().rfind("check failed: ", 0), 0u)
+      << within->body;
   auto honest = post("pilot", clearedRun());
   ASSERT_TRUE(honest);
   EXPECT_EQ(honest->status, 201) << honest->body;
   EXPECT_LT(std::chrono::steady_clock::now() - start,
             std::chrono::seconds(20 * VS_SLOW_BUILD_FACTOR));
+}
+
+// A replay that takes more processor time than the board allows is stopped
+// when its time is up.
+TEST(RunProof, AReplayIsStoppedWhenItsProcessorTimeIsUp) {
+  ScratchWorkingFolder here("run-proof-cpu");
+  ASSERT_TRUE(copyTitlePicture(here.path()));
+  service::ReplayLimits limits;
+  limits.maxTicks = 20000000;
+  limits.maxCpuSeconds = 0.01;
+  const service::RunProof proof = service::proveRun(
+      "# voidskimmer run\n# version 1.0\n# start-tick 786520\n"
+      "# outcome closed score 5 ticks 19999999\n19999998 Enter\n# check 19999999 0\n",
+      limits);
+  EXPECT_FALSE(proof.verified);
+  EXPECT_EQ(proof.refusal, "the replay took more than the board's 0.01 seconds of processor time");
 }
 
 // Replays on several threads at once prove what one thread alone does: each
