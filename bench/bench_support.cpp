@@ -10,10 +10,10 @@
 #include <sstream>
 #include <vector>
 
-#include "display/graphics.h"
-#include "display/numbers.h"
 #include "frame/game_observer.h"
 #include "game/game.h"
+#include "machine/graphics.h"
+#include "machine/numbers.h"
 #include "runner/replay.h"
 #include "sequences/sequences.h"
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "display/graphics.h"
-#include "display/text.h"
-#include "display/turtle.h"
 #include "game/game.h"
+#include "machine/graphics.h"
+#include "machine/text.h"
+#include "machine/turtle.h"
 #include "play/play.h"
 
 namespace vs::bench {

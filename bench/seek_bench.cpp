@@ -10,7 +10,7 @@
 
 #include "bench_support.h"
 #include "game/game.h"
-#include "runner/key_script.h"
+#include "runs/key_script.h"
 #include "support/replay_run.h"
 
 namespace vs::bench {

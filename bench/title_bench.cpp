@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
-#include "display/errors.h"
-#include "display/keyboard.h"
-#include "display/text.h"
+#include "machine/errors.h"
+#include "machine/keyboard.h"
+#include "machine/text.h"
 #include "sequences/fire_effects.h"
 #include "sequences/sequences.h"
 

@@ -90,7 +90,7 @@ target_link_libraries(vskim_test_support PUBLIC voidskimmer_core)
 target_compile_definitions(vskim_test_support PRIVATE
   VS_TITLE_PICTURE="${CMAKE_CURRENT_BINARY_DIR}/site/vskim.vsk"
   VS_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
-foreach(name display services play sequences)
+foreach(name machine services play sequences)
   file(GLOB sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp")
   # The picture tool's test runs the native tool and reads PNG files.
   list(FILTER sources EXCLUDE REGEX "picture_tool_test\\.cpp$")

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "display/errors.h"
-#include "display/graphics.h"
-#include "display/machine.h"
-#include "display/services.h"
 #include "fuzz_input.h"
+#include "machine/errors.h"
+#include "machine/graphics.h"
+#include "machine/machine.h"
+#include "machine/services.h"
 #include "platform/headless/headless_platform.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "display/errors.h"
-#include "display/graphics.h"
-#include "display/text.h"
 #include "fuzz_input.h"
+#include "machine/errors.h"
+#include "machine/graphics.h"
+#include "machine/text.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "display/errors.h"
-#include "display/graphics.h"
-#include "display/turtle.h"
 #include "fuzz_input.h"
+#include "machine/errors.h"
+#include "machine/graphics.h"
+#include "machine/turtle.h"
 
 namespace {
 

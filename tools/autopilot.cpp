@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "display/keyboard.h"
 #include "game/game.h"
+#include "machine/keyboard.h"
 #include "platform/headless/headless_platform.h"
-#include "runner/key_script.h"
+#include "runs/key_script.h"
 
 namespace {
 

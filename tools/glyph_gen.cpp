@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   std::vector<unsigned char> g8 = glyphs(argv[2], 8);
   std::ofstream out(argv[3]);
   out << "// Generated at build time from the console fonts. Do not edit.\n"
-         "#include \"display/text.h\"\n\nnamespace vs {\n\n";
+         "#include \"machine/text.h\"\n\nnamespace vs {\n\n";
   writeTable(out, "kGlyphs8x16", g16, 16);
   writeTable(out, "kGlyphs8x8", g8, 8);
   out << "\n}  // namespace vs\n";

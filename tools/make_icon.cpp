@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "display/graphics.h"
-#include "display/turtle.h"
 #include "frame/context.h"
 #include "frame/init_world.h"
+#include "machine/graphics.h"
+#include "machine/turtle.h"
 #include "platform/headless/headless_platform.h"
 
 int main(int argc, char** argv) {

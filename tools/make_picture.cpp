@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "display/display_state.h"
-#include "display/picture_format.h"
+#include "machine/display_state.h"
+#include "machine/picture_format.h"
 #include "title_art.h"
 
 namespace {

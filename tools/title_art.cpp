@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "display/graphics.h"
-#include "display/picture_format.h"
+#include "machine/graphics.h"
+#include "machine/picture_format.h"
 #include "sequences/fire_effects.h"
 
 namespace vs {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/display_state.h"
+#include "machine/display_state.h"
 
 namespace vs {
 
@@ -33,7 +33,7 @@ constexpr int kFlameAreaTop = 150, kFlameAreaBottom = 178;
 // The space scene with the game's name in big letters.
 void drawTitleArt(PicturePixels& pixels);
 
-// The picture file of `pixels` (display/picture_format.h): the whole frame
+// The picture file of `pixels` (machine/picture_format.h): the whole frame
 // buffer from offset 0.
 std::vector<uint8_t> encodePictureFile(const PicturePixels& pixels);
 

@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "display/errors.h"
 #include "game/game.h"
+#include "machine/errors.h"
 #include "platform/shared/changed_spans.h"
-#include "platform/shared/picture.h"
 #include "platform/shared/picture_scaler.h"
+#include "platform/shared/screen_pixels.h"
 #include "platform/shared/shown_screen.h"
 #include "support/start_of_play.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/shared/watch_overlay.h"
+#include "machine/tick_time.h"
 #include "sequences/sequences.h"
 #include "service/score_service.h"
 #include "service/score_store.h"

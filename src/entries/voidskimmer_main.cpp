@@ -14,20 +14,20 @@
 #include <optional>
 #include <string>
 
-#include "display/errors.h"
 #include "entries/game_options.h"
 #include "frame/context.h"
 #include "game/game.h"
+#include "machine/errors.h"
+#include "platform/desktop/settings.h"
 #include "platform/sdl/sdl_platform.h"
-#include "platform/shared/screen_checksum.h"
-#include "platform/shared/settings.h"
-#include "runner/key_script.h"
-#include "runner/messages.h"
-#include "runner/run_file.h"
-#include "runner/run_store.h"
-#include "runner/script_file.h"
-#include "runner/title_picture.h"
-#include "runner/verify_run.h"
+#include "runs/key_script.h"
+#include "runs/quoting.h"
+#include "runs/run_file.h"
+#include "runs/run_store.h"
+#include "runs/screen_checksum.h"
+#include "runs/script_file.h"
+#include "runs/title_picture.h"
+#include "runs/verify_run.h"
 #include "sequences/sequences.h"
 
 namespace {

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "display/errors.h"
-#include "display/machine.h"
 #include "frame/game_observer.h"
 #include "frame/world_state.h"
+#include "machine/errors.h"
+#include "machine/machine.h"
 
 namespace vs {
 

@@ -1,8 +1,8 @@
 #include "frame/fatal_error.h"
-#include "display/errors.h"
-#include "display/graphics.h"
-#include "display/services.h"
-#include "display/text.h"
+#include "machine/errors.h"
+#include "machine/graphics.h"
+#include "machine/services.h"
+#include "machine/text.h"
 
 namespace vs {
 

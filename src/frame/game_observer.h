@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "display/observer.h"
+#include "machine/observer.h"
 
 namespace vs {
 

@@ -2,11 +2,11 @@
 // and shot slots, the direction tables and the two outline strings.
 #include <cmath>
 
-#include "display/graphics.h"
-#include "display/numbers.h"
-#include "display/services.h"
 #include "frame/game_observer.h"
 #include "frame/init_world.h"
+#include "machine/graphics.h"
+#include "machine/numbers.h"
+#include "machine/services.h"
 
 namespace vs {
 

@@ -1,11 +1,11 @@
 // The frame loop of play: the ship's outline with its erase square, the play
 // procedures in their fixed order, the sequences play hands over to, and the
 // wait for the clock.
-#include "display/keyboard.h"
-#include "display/numbers.h"
-#include "display/services.h"
 #include "frame/game_observer.h"
 #include "game/game.h"
+#include "machine/keyboard.h"
+#include "machine/numbers.h"
+#include "machine/services.h"
 #include "play/play.h"
 #include "sequences/sequences.h"
 

@@ -1,12 +1,12 @@
 // The start-up order of a run, and the one place where the program ends.
 #include <cstdio>
 
-#include "display/errors.h"
-#include "display/graphics.h"
-#include "display/keyboard.h"
 #include "frame/fatal_error.h"
 #include "frame/init_world.h"
 #include "game/game.h"
+#include "machine/errors.h"
+#include "machine/graphics.h"
+#include "machine/keyboard.h"
 #include "play/play.h"
 #include "sequences/sequences.h"
 

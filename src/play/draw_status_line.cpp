@@ -2,8 +2,8 @@
 // place where an empty energy destroys the ship.
 #include <optional>
 
-#include "display/graphics.h"
-#include "display/text.h"
+#include "machine/graphics.h"
+#include "machine/text.h"
 #include "play/play.h"
 
 namespace vs {

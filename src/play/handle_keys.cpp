@@ -1,7 +1,7 @@
 // Ship control: the frame's one key turns, fires, thrusts or quits.
 #include <cmath>
 
-#include "display/numbers.h"
+#include "machine/numbers.h"
 #include "play/play.h"
 
 namespace vs {

@@ -1,9 +1,9 @@
 // The ship: its motion at the end of a frame of play (heading, position,
 // damping, the speed clamp and the wrap-around), its outline and the square
 // that erases it.
-#include "display/graphics.h"
-#include "display/numbers.h"
-#include "display/turtle.h"
+#include "machine/graphics.h"
+#include "machine/numbers.h"
+#include "machine/turtle.h"
 #include "play/play.h"
 
 namespace vs {

@@ -1,6 +1,6 @@
 // The rocks' outlines in the frame loop of play, with their erase squares.
-#include "display/graphics.h"
-#include "display/turtle.h"
+#include "machine/graphics.h"
+#include "machine/turtle.h"
 #include "play/play.h"
 
 namespace vs {

@@ -1,6 +1,6 @@
 // Explosion rings and the sound cues of firing and hits.
-#include "display/graphics.h"
-#include "display/services.h"
+#include "machine/graphics.h"
+#include "machine/services.h"
 #include "play/play.h"
 
 namespace vs {

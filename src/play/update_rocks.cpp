@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "display/graphics.h"
-#include "display/numbers.h"
-#include "display/services.h"
+#include "machine/graphics.h"
+#include "machine/numbers.h"
+#include "machine/services.h"
 #include "play/play.h"
 
 namespace vs {

@@ -1,7 +1,7 @@
 // Shots: each live shot flies straight out from its origin, glows, and ends
 // when it has flown too far or left the wide frame around the play area.
-#include "display/graphics.h"
-#include "display/numbers.h"
+#include "machine/graphics.h"
+#include "machine/numbers.h"
 #include "play/play.h"
 
 namespace vs {

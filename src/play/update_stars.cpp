@@ -1,7 +1,7 @@
 // The starfield: seventy stars stream leftward and re-enter on the right.
-#include "display/graphics.h"
-#include "display/numbers.h"
-#include "display/services.h"
+#include "machine/graphics.h"
+#include "machine/numbers.h"
+#include "machine/services.h"
 #include "play/play.h"
 
 namespace vs {

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "runner/key_script.h"
-#include "runner/messages.h"
+#include "runs/key_script.h"
+#include "runs/quoting.h"
 
 namespace vs {
 

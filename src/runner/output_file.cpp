@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runner/messages.h"
+#include "runs/quoting.h"
 
 namespace vs {
 

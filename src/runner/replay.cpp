@@ -14,17 +14,17 @@
 #include <thread>
 
 #include "game/game.h"
-#include "runner/key_script.h"
-#include "runner/messages.h"
 #include "runner/options.h"
 #include "runner/output_file.h"
-#include "runner/run_check.h"
 #include "runner/screen_dumper.h"
-#include "runner/script_file.h"
-#include "runner/stop_signals.h"
-#include "runner/title_picture.h"
 #include "runner/trace_writer.h"
-#include "runner/verify_run.h"
+#include "runs/key_script.h"
+#include "runs/quoting.h"
+#include "runs/run_check.h"
+#include "runs/script_file.h"
+#include "runs/stop_signals.h"
+#include "runs/title_picture.h"
+#include "runs/verify_run.h"
 #include "sequences/sequences.h"
 
 namespace vs {

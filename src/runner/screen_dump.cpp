@@ -1,7 +1,7 @@
 #include "runner/screen_dump.h"
 
-#include "display/code_page.h"
-#include "display/text.h"
+#include "machine/code_page.h"
+#include "machine/text.h"
 
 namespace vs {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "display/display_state.h"
+#include "machine/display_state.h"
 
 namespace vs {
 

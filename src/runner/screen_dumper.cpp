@@ -6,9 +6,9 @@
 #include <new>
 #include <system_error>
 
-#include "runner/messages.h"
 #include "runner/output_file.h"
 #include "runner/png_encoder.h"
+#include "runs/quoting.h"
 
 namespace vs {
 

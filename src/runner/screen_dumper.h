@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "display/display_state.h"
+#include "machine/display_state.h"
 #include "runner/screen_dump.h"
 
 namespace vs {

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <type_traits>
 
-#include "display/code_page.h"
 #include "frame/context.h"
 #include "frame/world_state.h"
+#include "machine/code_page.h"
 
 namespace vs {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "display/errors.h"
 #include "frame/game_observer.h"
+#include "machine/errors.h"
 #include "platform/headless/headless_platform.h"
 #include "runner/output_file.h"
 

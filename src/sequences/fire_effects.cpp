@@ -1,8 +1,8 @@
 #include "sequences/fire_effects.h"
 
-#include "display/graphics.h"
-#include "display/numbers.h"
-#include "display/services.h"
+#include "machine/graphics.h"
+#include "machine/numbers.h"
+#include "machine/services.h"
 
 namespace vs {
 

@@ -3,10 +3,10 @@
 // their seam and the level banner.
 #include <string_view>
 
-#include "display/graphics.h"
-#include "display/numbers.h"
-#include "display/services.h"
-#include "display/text.h"
+#include "machine/graphics.h"
+#include "machine/numbers.h"
+#include "machine/services.h"
+#include "machine/text.h"
 #include "sequences/fire_effects.h"
 #include "sequences/sequences.h"
 

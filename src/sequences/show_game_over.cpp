@@ -2,12 +2,12 @@
 // wait for Enter that ends the program.
 #include <string>
 
-#include "display/errors.h"
-#include "display/graphics.h"
-#include "display/keyboard.h"
-#include "display/numbers.h"
-#include "display/services.h"
-#include "display/text.h"
+#include "machine/errors.h"
+#include "machine/graphics.h"
+#include "machine/keyboard.h"
+#include "machine/numbers.h"
+#include "machine/services.h"
+#include "machine/text.h"
 #include "sequences/fire_effects.h"
 #include "sequences/sequences.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "platform/shared/watch_overlay.h"
+#include "machine/tick_time.h"
 
 namespace vs::service {
 

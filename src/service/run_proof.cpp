@@ -8,12 +8,12 @@
 #include <new>
 #include <sstream>
 
-#include "display/errors.h"
 #include "game/game.h"
+#include "machine/errors.h"
 #include "platform/headless/headless_platform.h"
-#include "runner/run_check.h"
-#include "runner/run_file.h"
-#include "runner/verify_run.h"
+#include "runs/run_check.h"
+#include "runs/run_file.h"
+#include "runs/verify_run.h"
 
 namespace vs::service {
 

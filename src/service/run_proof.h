@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "runner/key_script.h"
-#include "runner/title_picture.h"
+#include "runs/key_script.h"
+#include "runs/title_picture.h"
 
 namespace vs::service {
 

@@ -9,8 +9,8 @@
 
 #include "game/game.h"
 #include "platform/headless/headless_platform.h"
-#include "runner/key_script.h"
 #include "runner/screen_dump.h"
+#include "runs/key_script.h"
 #include "support/folder_test.h"
 
 namespace vs::testing {

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <thread>
 
-#include "runner/key_script.h"
-#include "runner/title_picture.h"
+#include "runs/key_script.h"
+#include "runs/title_picture.h"
 #include "support/child_process.h"
 #include "support/folder_test.h"
 

@@ -1,6 +1,6 @@
 // The header lines of key scripts, the clock a run starts at, and the
 // checked-in script the autopilot made.
-#include "runner/key_script.h"
+#include "runs/key_script.h"
 
 #include <sstream>
 

@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "display/errors.h"
 #include "game/game.h"
+#include "machine/errors.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/shared/screen_checksum.h"
-#include "runner/key_script.h"
+#include "runs/key_script.h"
+#include "runs/screen_checksum.h"
 #include "support/replay_run.h"
 #include "support/scratch_folder.h"
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "runner/key_script.h"
+#include "runs/key_script.h"
 
 namespace vs::testing {
 

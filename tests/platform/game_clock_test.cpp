@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "display/platform.h"
+#include "machine/platform.h"
 
 namespace vs {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "display/text.h"
+#include "machine/text.h"
 #include "platform/shared/key_text.h"
 
 namespace vs {

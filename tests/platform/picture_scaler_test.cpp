@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "display/graphics.h"
+#include "machine/graphics.h"
 #include "platform/shared/shown_screen.h"
 #include "support/scribble.h"
 

@@ -1,7 +1,7 @@
 // The screen checksum (64-bit FNV-1a) takes black stretches many bytes at a
 // time: its value must stay that of the plain byte-by-byte fold, since
 // recorded runs carry it.
-#include "platform/shared/screen_checksum.h"
+#include "runs/screen_checksum.h"
 
 #include <gtest/gtest.h>
 

@@ -20,11 +20,11 @@
 #include <tuple>
 #include <vector>
 
-#include "display/errors.h"
-#include "display/graphics.h"
-#include "display/machine.h"
-#include "display/services.h"
 #include "frame/context.h"
+#include "machine/errors.h"
+#include "machine/graphics.h"
+#include "machine/machine.h"
+#include "machine/services.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/shared/key_text.h"
 #include "sequences/sequences.h"

@@ -1,4 +1,4 @@
-#include "platform/shared/settings.h"
+#include "platform/desktop/settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "platform/shared/screenshot.h"
-#include "platform/shared/user_folders.h"
+#include "platform/desktop/screenshot.h"
+#include "platform/desktop/user_folders.h"
 #include "support/scratch_folder.h"
 
 namespace vs {

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "display/graphics.h"
+#include "machine/graphics.h"
 #include "support/scribble.h"
 
 namespace vs {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "display/platform.h"
+#include "machine/platform.h"
 #include "signal_analysis.h"
 
 namespace vs {

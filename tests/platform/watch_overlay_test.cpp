@@ -1,3 +1,4 @@
+#include "machine/tick_time.h"
 #include "platform/shared/watch_overlay.h"
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "display/graphics.h"
+#include "machine/graphics.h"
 #include "support/scribble.h"
 
 namespace vs {

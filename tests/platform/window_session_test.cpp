@@ -18,10 +18,10 @@
 #include <string>
 #include <thread>
 
-#include "display/graphics.h"
-#include "display/machine.h"
+#include "machine/graphics.h"
+#include "machine/machine.h"
 #include "platform/sdl/sdl_platform.h"
-#include "platform/shared/picture.h"
+#include "platform/shared/screen_pixels.h"
 #include "platform/shared/watch_overlay.h"
 #include "sequences/sequences.h"
 #include "signal_analysis.h"

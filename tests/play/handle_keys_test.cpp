@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "display/numbers.h"
+#include "machine/numbers.h"
 #include "play_fixture.h"
 
 namespace vs::playtest {

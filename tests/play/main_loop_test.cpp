@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "display/errors.h"
 #include "frame/game_observer.h"
 #include "game/game.h"
+#include "machine/errors.h"
 #include "play_fixture.h"
 
 namespace vs::playtest {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "display/graphics.h"
-#include "display/services.h"
+#include "machine/graphics.h"
+#include "machine/services.h"
 #include "platform/headless/headless_platform.h"
 #include "play/play.h"
 #include "support/start_of_play.h"

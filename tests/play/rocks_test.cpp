@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "display/numbers.h"
+#include "machine/numbers.h"
 #include "play_fixture.h"
 
 namespace vs::playtest {

@@ -1,4 +1,4 @@
-#include "display/numbers.h"
+#include "machine/numbers.h"
 #include "play_fixture.h"
 
 namespace vs::playtest {

@@ -1,6 +1,6 @@
 #include <memory>
 
-#include "display/text.h"
+#include "machine/text.h"
 #include "play_fixture.h"
 
 namespace vs::playtest {

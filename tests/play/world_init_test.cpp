@@ -2,9 +2,9 @@
 #include <numbers>
 #include <vector>
 
-#include "display/numbers.h"
 #include "frame/game_observer.h"
 #include "frame/init_world.h"
+#include "machine/numbers.h"
 #include "play_fixture.h"
 
 namespace vs::playtest {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "display/errors.h"
-#include "display/graphics.h"
 #include "frame/init_world.h"
+#include "machine/errors.h"
+#include "machine/graphics.h"
 #include "sequence_fixture.h"
 
 namespace vs::seqtest {

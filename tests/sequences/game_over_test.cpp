@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "display/errors.h"
-#include "display/graphics.h"
-#include "display/text.h"
+#include "machine/errors.h"
+#include "machine/graphics.h"
+#include "machine/text.h"
 #include "sequence_fixture.h"
 
 namespace vs::seqtest {

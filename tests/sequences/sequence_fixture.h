@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "display/services.h"
+#include "machine/services.h"
 #include "platform/headless/headless_platform.h"
 #include "sequences/sequences.h"
 #include "support/scratch_folder.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "display/graphics.h"
+#include "machine/graphics.h"
 #include "sequence_fixture.h"
 
 namespace vs::seqtest {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "display/errors.h"
-#include "display/graphics.h"
+#include "machine/errors.h"
+#include "machine/graphics.h"
 #include "sequence_fixture.h"
 
 namespace vs::seqtest {

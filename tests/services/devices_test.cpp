@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "display/errors.h"
-#include "display/graphics.h"
-#include "display/keyboard.h"
-#include "display/services.h"
+#include "machine/errors.h"
+#include "machine/graphics.h"
+#include "machine/keyboard.h"
+#include "machine/services.h"
 #include "platform/headless/headless_platform.h"
 #include "support/scratch_folder.h"
 

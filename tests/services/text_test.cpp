@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "display/errors.h"
-#include "display/graphics.h"
-#include "display/text.h"
+#include "machine/errors.h"
+#include "machine/graphics.h"
+#include "machine/text.h"
 
 namespace vs {
 namespace {

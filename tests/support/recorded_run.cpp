@@ -7,9 +7,9 @@
 
 #include "game/game.h"
 #include "platform/headless/headless_platform.h"
-#include "runner/key_script.h"
-#include "runner/run_file.h"
-#include "runner/title_picture.h"
+#include "runs/key_script.h"
+#include "runs/run_file.h"
+#include "runs/title_picture.h"
 #include "sequences/sequences.h"
 #include "support/scratch_folder.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <random>
 
-#include "display/display_state.h"
+#include "machine/display_state.h"
 
 namespace vs::testing {
 

@@ -1,8 +1,8 @@
 #include "support/start_of_play.h"
 
-#include "display/graphics.h"
-#include "display/services.h"
 #include "frame/init_world.h"
+#include "machine/graphics.h"
+#include "machine/services.h"
 #include "play/play.h"
 
 namespace vs::testing {

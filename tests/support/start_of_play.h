@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "display/machine.h"
 #include "frame/context.h"
+#include "machine/machine.h"
 #include "platform/headless/headless_platform.h"
 
 namespace vs::testing {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "display/keyboard.h"
-#include "display/platform.h"
+#include "machine/keyboard.h"
+#include "machine/platform.h"
 #include "platform/shared/tick_gate.h"
 
 namespace vs {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "display/platform.h"
+#include "machine/platform.h"
 #include "platform/sdl/quiet_standard_error.h"
 
 namespace vs {

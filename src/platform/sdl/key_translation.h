@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "display/keyboard.h"
+#include "machine/keyboard.h"
 #include "platform/shared/key_text.h"
 
 namespace vs {

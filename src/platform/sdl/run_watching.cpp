@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "display/errors.h"
+#include "machine/errors.h"
 
 namespace vs {
 

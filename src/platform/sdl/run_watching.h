@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "display/keyboard.h"
+#include "machine/keyboard.h"
 #include "platform/shared/pacer.h"
 #include "platform/shared/tick_gate.h"
 #include "platform/shared/watch_overlay.h"

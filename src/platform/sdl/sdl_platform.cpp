@@ -6,10 +6,10 @@
 #include <ctime>
 #include <string_view>
 
-#include "display/errors.h"
+#include "machine/errors.h"
+#include "platform/desktop/screenshot.h"
 #include "platform/sdl/quiet_standard_error.h"
 #include "platform/shared/key_help.h"
-#include "platform/shared/screenshot.h"
 
 namespace vs {
 

@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "display/keyboard.h"
-#include "display/platform.h"
+#include "machine/keyboard.h"
+#include "machine/platform.h"
 #include "platform/sdl/run_watching.h"
 #include "platform/sdl/window_input.h"
 #include "platform/sdl/window_presenter.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "display/keyboard.h"
+#include "machine/keyboard.h"
 #include "platform/shared/game_clock.h"
 #include "platform/shared/key_repeat.h"
 

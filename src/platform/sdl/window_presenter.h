@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include "display/display_state.h"
+#include "machine/display_state.h"
 #include "platform/shared/notice.h"
-#include "platform/shared/picture.h"
 #include "platform/shared/picture_scaler.h"
+#include "platform/shared/screen_pixels.h"
 #include "platform/shared/shown_screen.h"
 #include "platform/shared/watch_overlay.h"
 

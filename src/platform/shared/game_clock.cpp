@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "display/platform.h"
+#include "machine/platform.h"
 
 namespace vs {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shared/settings.h"
+#include "platform/desktop/settings.h"
 
 namespace vs {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "display/keyboard.h"
+#include "machine/keyboard.h"
 
 namespace vs {
 

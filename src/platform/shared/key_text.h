@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "display/code_page.h"
-#include "display/keyboard.h"
+#include "machine/code_page.h"
+#include "machine/keyboard.h"
 
 namespace vs {
 

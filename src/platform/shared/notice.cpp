@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "display/text.h"
+#include "machine/text.h"
 
 namespace vs {
 

@@ -1,6 +1,6 @@
 #include "platform/shared/pacer.h"
 
-#include "display/platform.h"
+#include "machine/platform.h"
 
 namespace vs {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/shared/changed_spans.h"
-#include "platform/shared/picture.h"
+#include "platform/shared/screen_pixels.h"
 
 namespace vs {
 

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "display/text.h"
-#include "platform/shared/picture.h"
+#include "machine/text.h"
+#include "platform/shared/screen_pixels.h"
 
 namespace vs {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/display_state.h"
+#include "machine/display_state.h"
 #include "platform/shared/changed_spans.h"
 
 namespace vs {

@@ -26,9 +26,9 @@
 #include <optional>
 #include <vector>
 
-#include "display/errors.h"
-#include "display/keyboard.h"
-#include "display/platform.h"
+#include "machine/errors.h"
+#include "machine/keyboard.h"
+#include "machine/platform.h"
 
 namespace vs {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "display/platform.h"
+#include "machine/platform.h"
 
 namespace vs {
 

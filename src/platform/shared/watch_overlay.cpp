@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "display/platform.h"
-#include "display/text.h"
+#include "machine/platform.h"
+#include "machine/text.h"
 #include "platform/shared/pacer.h"
 
 namespace vs {
@@ -17,17 +17,6 @@ constexpr uint32_t kBarDone = 0xFFFF55;
 constexpr uint32_t kBarToGo = 0x555555;
 
 }  // namespace
-
-std::string ticksAsTime(int64_t ticks) {
-  // Within what the product below holds (far beyond any run's length).
-  constexpr int64_t kMostTicks = INT64_MAX / (kCyclesPerTick * 10);
-  ticks = std::clamp<int64_t>(ticks, 0, kMostTicks);
-  const int64_t tenths = ticks * kCyclesPerTick * 10 / kTimerHz;
-  char text[32];
-  std::snprintf(text, sizeof text, "%lld:%02lld.%lld", static_cast<long long>(tenths / 600),
-                static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
-  return text;
-}
 
 std::string watchStatusText(const WatchStatus& s) {
   const int num = Pacer::speedNumerator(s.speed), den = Pacer::speedDenominator(s.speed);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/tick_time.h"
+
 namespace vs {
 
 struct WatchStatus {
@@ -14,9 +16,6 @@ struct WatchStatus {
   int speed = 2;      // Pacer's speed index
   bool paused = false;
 };
-
-// A number of ticks as minutes, seconds and tenths: "1:02.5".
-std::string ticksAsTime(int64_t ticks);
 
 // "0:12.3 / 0:41.8  2x  paused"
 std::string watchStatusText(const WatchStatus& s);

@@ -6,11 +6,11 @@
 #include <chrono>
 #include <string_view>
 
-#include "display/errors.h"
-#include "display/keyboard.h"
+#include "machine/errors.h"
+#include "machine/keyboard.h"
 #include "platform/shared/key_text.h"
 #include "platform/shared/notice.h"
-#include "platform/shared/picture.h"
+#include "platform/shared/screen_pixels.h"
 
 // The page's side, in page.js: the global VsPage.
 EM_ASYNC_JS(void, vs_page_idle, (double ms), { await VsPage.idle(ms); });

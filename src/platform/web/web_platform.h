@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "display/display_state.h"
-#include "display/platform.h"
+#include "machine/display_state.h"
+#include "machine/platform.h"
 #include "platform/shared/game_clock.h"
 #include "platform/shared/key_repeat.h"
 #include "platform/shared/shown_screen.h"
