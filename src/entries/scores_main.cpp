@@ -13,6 +13,7 @@
 
 #include "platform/shared/watch_overlay.h"
 #include "sequences/sequences.h"
+#include "service/daily_challenge.h"
 #include "service/score_service.h"
 #include "service/score_store.h"
 
@@ -21,11 +22,13 @@ namespace {
 using namespace vs::service;
 
 constexpr const char* kUsage =
-    "usage: voidskimmer-scores --db FILE [--listen HOST:PORT] [--site DIR] [--page URL]\n"
+    "usage: voidskimmer-scores --db FILE|postgresql://... [--listen HOST:PORT] [--site DIR]\n"
+    "                          [--page URL]\n"
     "                          [--workers N] [--max-ticks N] [--max-cpu-seconds N]\n"
     "                          [--request-seconds N]\n"
     "                          [--submit-rate N/SECONDS] [--read-rate N/SECONDS]\n"
     "                          [--behind-proxy] [--allow-origin ORIGIN]...\n"
+    "                          [--today YYYY-MM-DD]   (for tests: the challenge's day)\n"
     "       voidskimmer-scores --db FILE --list [N]\n"
     "       voidskimmer-scores --db FILE --remove ID\n";
 
@@ -132,6 +135,9 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& a) {
     } else if (arg == "--allow-origin") {
       if (!(v = value()) || v->empty()) return bad("an origin (https://example.org)");
       a.service.allowedOrigins.push_back(*v);
+    } else if (arg == "--today") {
+      if (!(v = value()) || !calendarDay(*v)) return bad("a day, YYYY-MM-DD");
+      a.service.today = *calendarDay(*v);
     } else if (arg == "--list") {
       a.list = true;
       if (i + 1 < argc && argv[i + 1][0] != '-') {
