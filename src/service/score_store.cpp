@@ -57,6 +57,14 @@ bool isPostgres(const std::string& database) {
   return database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0;
 }
 
+bool speaksPostgres() {
+#ifdef VS_HAVE_POSTGRESQL
+  return true;
+#else
+  return false;
+#endif
+}
+
 void openDatabase(soci::session& sql, const std::string& database) {
   if (isPostgres(database)) {
 #ifdef VS_HAVE_POSTGRESQL

@@ -48,6 +48,8 @@ struct NewEntry {
 // string. Throws soci::soci_error when it cannot.
 void openDatabase(soci::session& sql, const std::string& database);
 bool isPostgres(const std::string& database);
+// Whether this build has SOCI's PostgreSQL backend.
+bool speaksPostgres();
 
 // The schema this store makes.
 constexpr int kSchemaVersion = 2;

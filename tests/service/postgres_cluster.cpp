@@ -65,6 +65,10 @@ bool PostgresCluster::run(const std::vector<std::string>& argv, std::string& why
 }
 
 std::unique_ptr<PostgresCluster> PostgresCluster::start(std::string& why) {
+  if (!service::speaksPostgres()) {
+    why = "the service was built without SOCI's PostgreSQL backend (libpq-dev: scripts/setup.sh)";
+    return nullptr;
+  }
   std::unique_ptr<PostgresCluster> c(new PostgresCluster());
   c->bin_ = postgresBin();
   if (c->bin_.empty()) {
