@@ -160,6 +160,14 @@ TEST_F(ServiceTest, ARunOfTheDaysTickSentThatDayIsOnItsBoard) {
   ASSERT_EQ(r->status, 201) << r->body;
   EXPECT_EQ(body(r)["challenge"], kDay);
   stopService();
+  // The operator lists a day's board.
+  for (const auto& [day, shows] :
+       {std::pair{kDay, "unasked"}, {"2027-01-05", "The board is empty."}}) {
+    const Exit list = runChild({VS_SCORES, "--db", "board.sqlite", "--list", "--challenge", day},
+                               dir_, std::chrono::seconds(30));
+    EXPECT_TRUE(list.exited && list.status == 0) << list.describe();
+    EXPECT_NE(list.out.find(shows), std::string::npos) << list.out;
+  }
   startService({"--today", "2027-01-05"});
   auto again = client().Post("/api/runs", challengeSubmission("late", challenge, "2027-01-05"),
                              "application/json");
