@@ -99,6 +99,14 @@ std::string shapeRefusal(const KeyScriptHeader& header, const ReplayLimits& limi
 
 }  // namespace
 
+std::optional<int64_t> runStartTick(std::string_view text) {
+  std::istringstream in{std::string(text)};
+  std::string error;
+  const std::optional<KeyScript> script = readKeyScript(in, error);
+  if (!script || !script->header.exactStart) return std::nullopt;
+  return script->header.startTick;
+}
+
 RunProof proveRun(std::string_view text, const ReplayLimits& limits) {
   if (text.size() > limits.maxRunBytes) {
     return refused("the run is larger than " + std::to_string(limits.maxRunBytes) + " bytes");
