@@ -733,7 +733,9 @@ TEST_F(SdlPlatformTest, BoundKeysEnterTheirGameKeys) {
   machine_.reset();
   platform_.reset();
   WindowOptions options;
-  options.bindings = {{"W", scanKey(scan::kUp)}, {"Space", KeyEntry{13, 0}}, {"NoSuchKey", {}}};
+  options.bindings = {{"W", scanKey(scan::kUp), "up"},
+                      {"Space", KeyEntry{13, 0}, "enter"},
+                      {"NoSuchKey", {}, "fire"}};
   std::string failure;
   platform_ = SdlPlatform::create(failure, options);
   ASSERT_NE(platform_, nullptr) << failure;
