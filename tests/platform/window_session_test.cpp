@@ -119,6 +119,10 @@ double unmixedShare(const RgbImage& screen, const XSession::Geometry& window,
   return static_cast<double>(same) / std::max(all, 1);
 }
 
+// The banner's rows above the line of keys the window shows over its foot
+// until the banner's first key.
+constexpr int kAboveTheKeys = 400;
+
 class WindowSession : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -155,8 +159,8 @@ class WindowSession : public ::testing::Test {
   RgbImage screenshot() {
     return x_->screenshot((folder_ / "screen.png").string()).value_or(RgbImage{});
   }
-  bool shows(const RgbImage& expected, bool litOnly = false) {
-    return comparePicture(screenshot(), geometry(), expected, litOnly).exact();
+  bool shows(const RgbImage& expected, bool litOnly = false, int endRow = 1 << 30) {
+    return comparePicture(screenshot(), geometry(), expected, litOnly, endRow).exact();
   }
   // What the game has written, its standard output and then its error.
   std::string log() const { return game_->out() + game_->err(); }
@@ -210,7 +214,8 @@ TEST_F(WindowSession, PlaysThroughFromTheBannerToTheClosingScreen) {
       10s))
       << hints;
 
-  ASSERT_TRUE(testing::eventually([&] { return shows(banner->picture); }, 90s, 250ms))
+  ASSERT_TRUE(
+      testing::eventually([&] { return shows(banner->picture, false, kAboveTheKeys); }, 90s, 250ms))
       << "the banner's key wait never showed as the headless runner draws it; "
       << comparePicture(screenshot(), geometry(), banner->picture).differing << " pixels differ";
 
@@ -224,12 +229,14 @@ TEST_F(WindowSession, PlaysThroughFromTheBannerToTheClosingScreen) {
         [&] {
           const XSession::Geometry g = geometry();
           return g.x == 0 && g.y == 0 && g.width == 1280 && g.height == 1024 &&
-                 comparePicture(screenshot(), fullscreen, banner->picture).exact();
+                 comparePicture(screenshot(), fullscreen, banner->picture, false, kAboveTheKeys)
+                     .exact();
         },
         10s))
         << keys << " fullscreen";
     ASSERT_TRUE(x_->key(window_, keys));
-    EXPECT_TRUE(testing::eventually([&] { return shows(banner->picture); }, 10s))
+    EXPECT_TRUE(
+        testing::eventually([&] { return shows(banner->picture, false, kAboveTheKeys); }, 10s))
         << keys << " back";
     const XSession::Geometry g = geometry();
     EXPECT_EQ(g.x, windowed.x);
@@ -238,7 +245,7 @@ TEST_F(WindowSession, PlaysThroughFromTheBannerToTheClosingScreen) {
     EXPECT_EQ(g.height, windowed.height);
   }
   std::this_thread::sleep_for(500ms);
-  EXPECT_TRUE(shows(banner->picture)) << "a fullscreen key started the doors";
+  EXPECT_TRUE(shows(banner->picture, false, kAboveTheKeys)) << "a fullscreen key started the doors";
 
   // A key opens the doors: the grey of the panels gives way.
   const uint8_t* grey = banner->picture.at(100, 240);
@@ -261,9 +268,10 @@ TEST_F(WindowSession, PlaysThroughFromTheBannerToTheClosingScreen) {
   ASSERT_TRUE(x_->key(window_, "space"));  // fire
   std::this_thread::sleep_for(500ms);
   ASSERT_TRUE(x_->key(window_, "Escape"));
-  EXPECT_TRUE(testing::eventually([&] { return shows(closing->picture, true); }, 15s))
+  // (Above the closing screen's keys over its foot.)
+  EXPECT_TRUE(testing::eventually([&] { return shows(closing->picture, true, 180); }, 15s))
       << "no closing screen; "
-      << comparePicture(screenshot(), geometry(), closing->picture, true).differing
+      << comparePicture(screenshot(), geometry(), closing->picture, true, 180).differing
       << " pixels differ";
 
   ASSERT_TRUE(x_->key(window_, "Return"));
@@ -312,10 +320,12 @@ TEST_F(WindowSession, WatchingShowsTheTicksTheRunnerDraws) {
     std::snprintf(name, sizeof name, "tick-%06ld.png", tick);
     return testing::readPng((folder_ / "dump" / name).string()).value_or(RgbImage{});
   };
-  // Above the overlay's band.
+  // Above the overlay's band and the keys of watching over it (a box of
+  // two lines, 44 pixels high at the scale of a 480-row picture).
   const auto showsAbove = [&](const RgbImage& screen, const RgbImage& expected) {
-    return comparePicture(screen, geometry(), expected, false,
-                          expected.height - watchOverlayRows(expected.height))
+    return comparePicture(
+               screen, geometry(), expected, false,
+               expected.height - watchOverlayRows(expected.height) - 46 * expected.height / 480)
         .exact();
   };
   const auto showsTick = [&](long tick) {
@@ -445,7 +455,8 @@ TEST_F(WindowSession, LosingTheWindowEndsTheGameWithOneLine) {
     if (phase == "in the title") {
       std::this_thread::sleep_for(1500ms);
     } else {
-      ASSERT_TRUE(testing::eventually([&] { return shows(banner->picture); }, 90s, 250ms));
+      ASSERT_TRUE(testing::eventually([&] { return shows(banner->picture, false, kAboveTheKeys); },
+                                      90s, 250ms));
     }
     if (phase == "in play") {
       ASSERT_TRUE(x_->key(window_, "Return"));
@@ -486,7 +497,8 @@ TEST_F(WindowSession, SkipScreenshotAndPause) {
   std::this_thread::sleep_for(1500ms);  // into the flame
   ASSERT_TRUE(x_->key(window_, "Tab"));
   const auto tab = std::chrono::steady_clock::now();
-  ASSERT_TRUE(testing::eventually([&] { return shows(banner->picture); }, 30s, 100ms));
+  ASSERT_TRUE(testing::eventually([&] { return shows(banner->picture, false, kAboveTheKeys); }, 30s,
+                                  100ms));
   // Watching, the banner would come this long after the Tab.
   const auto watching =
       std::chrono::milliseconds(banner->tick * 1000 * kCyclesPerTick / kTimerHz) - 1500ms;
@@ -892,7 +904,8 @@ TEST_F(WindowSession, UnderAWindowManager) {
     return g;
   };
   const auto showsBanner = [&](bool litOnly) {
-    return comparePicture(screenshot(), onScreen(), banner->picture, litOnly).exact();
+    return comparePicture(screenshot(), onScreen(), banner->picture, litOnly, kAboveTheKeys)
+        .exact();
   };
   startGame();
   ASSERT_TRUE(x_->key(window_, "Tab"));
