@@ -1,6 +1,7 @@
 // The game in its window. Every game is recorded into the folder of runs;
-// --runs lists them, --watch plays one back. What the player set in the
-// window is remembered in the settings file.
+// --runs lists them, --watch plays one back. N at the closing screen plays
+// again, in the same window, each game its own run. What the player set in
+// the window is remembered in the settings file, once at the end.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -32,11 +33,30 @@
 
 namespace {
 
-// Tells whether the game reached play.
-class PlayReached : public vs::GameObserver {
+// Tells the window the game's phases, for its words about the keys (the
+// title, the banner's key wait, the doors opening), and whether the game
+// reached play.
+class WindowPhases : public vs::GameObserver {
  public:
+  explicit WindowPhases(vs::SdlPlatform& platform) : platform_(platform) {}
   bool reached = false;
+  void titlePhaseBegins(const vs::Context&, const char*) override {
+    if (!titleBegun_) platform_.showKeyHelp(vs::KeyHelpPhase::title);
+    titleBegun_ = true;
+  }
+  void keyWaitBegins(const vs::Machine&) override {
+    if (!doorsOpened_) platform_.showKeyHelp(vs::KeyHelpPhase::banner);
+  }
+  void doorsFrameEnds(const vs::Context&, const char*, int16_t, int16_t) override {
+    if (!doorsOpened_) platform_.playBegins();  // the first doors are the opening ones
+    doorsOpened_ = true;
+  }
   void frameEnds(const vs::Context&, int16_t, int16_t) override { reached = true; }
+
+ private:
+  vs::SdlPlatform& platform_;
+  bool titleBegun_ = false;
+  bool doorsOpened_ = false;
 };
 
 // The error screen's line for a title picture that is missing or unreadable.
@@ -55,11 +75,11 @@ void sayIfNoPicture(const vs::Context& ctx, const vs::TitlePictureLookup& pictur
 }
 
 // Plays one game in the window, recording it; returns the exit status.
-int playRecorded(vs::SdlPlatform& platform, const vs::TitlePictureLookup& picture) {
+int playOneRecorded(vs::SdlPlatform& platform, const vs::TitlePictureLookup& picture) {
   const std::time_t started = std::time(nullptr);
   vs::RunRecorder recorder(platform.startTickOfDay(),
                            picture.path.empty() ? "none" : vs::titlePictureChecksum(picture.path));
-  PlayReached play;
+  WindowPhases play(platform);
   auto ctx = std::make_unique<vs::Context>(platform, &play);
   ctx->titlePicture = picture.path;
   platform.setKeyListener([&](int64_t tick, vs::KeyEntry key) { recorder.keyArrives(tick, key); });
@@ -68,7 +88,8 @@ int playRecorded(vs::SdlPlatform& platform, const vs::TitlePictureLookup& pictur
   sayIfNoPicture(*ctx, picture);
   platform.setKeyListener({});
   platform.setTickListener({});
-  // Only a game that reached play is recorded: not the title alone.
+  // Only a game that reached play is recorded: not the title alone. A game
+  // left at the closing screen to play again is recorded as closed there.
   if (ctx->endReason == vs::EndReason::kNone || !play.reached) return status;
   std::string error;
   const bool withinTick = ctx->endReason == vs::EndReason::kWindowLost;
@@ -78,6 +99,16 @@ int playRecorded(vs::SdlPlatform& platform, const vs::TitlePictureLookup& pictur
     std::fprintf(stderr, "voidskimmer: the run is not recorded: %s\n", error.c_str());
   }
   return status;
+}
+
+// Plays games in the window until one is not left to play again; the last
+// one's exit status.
+int playRecorded(vs::SdlPlatform& platform, const vs::TitlePictureLookup& picture) {
+  for (;;) {
+    const int status = playOneRecorded(platform, picture);
+    if (!platform.playAgainAsked()) return status;
+    platform.startAnotherGame();
+  }
 }
 
 int badArguments(const std::string& problem) {
@@ -96,7 +127,8 @@ vs::WindowOptions windowOptions(const vs::Settings& s, const vs::GameOptions& o)
   w.drawing = vs::drawingNamed(s.renderer).value_or(vs::Drawing::automatic);
   for (const vs::Settings::Binding& b : s.keys) {
     const auto entry = vs::gameKeyNamed(b.gameKey);
-    if (entry && vs::SdlPlatform::keyNameKnown(b.key)) w.bindings.push_back({b.key, *entry});
+    if (entry && vs::SdlPlatform::keyNameKnown(b.key))
+      w.bindings.push_back({b.key, *entry, b.gameKey});
   }
   return w;
 }

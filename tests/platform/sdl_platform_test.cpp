@@ -178,12 +178,33 @@ TEST_F(SdlPlatformTest, KeysEnterTheQueueOnceEach) {
   pushKey(SDLK_UP);
   pushKey(SDLK_RETURN);
   pushKey(SDLK_ESCAPE);
-  pushKey(SDLK_F1);
+  pushKey(SDLK_F2);
   platform_->pollEvents();
   // Keys reach the game as its time enters the next tick, not before.
   EXPECT_TRUE(machine_->keys.empty());
   platform_->wait(platform_->now() + kCyclesPerTick, false);
-  EXPECT_EQ(queued(), std::string(" M\0H\r\x1b\0\x3b", 8));
+  EXPECT_EQ(queued(), std::string(" M\0H\r\x1b\0\x3c", 8));
+}
+
+// F1 is the window's: it shows the whole list of keys, and the next key (a
+// letter with its text) takes the list away and goes no further; the key
+// after that is the game's again.
+TEST_F(SdlPlatformTest, F1AndTheKeyAfterItStayWithTheWindow) {
+  pushKey(SDLK_F1);
+  platform_->pollEvents();
+  EXPECT_TRUE(platform_->keyListShown());
+  pushKey(SDLK_x);
+  pushText("x");
+  platform_->pollEvents();
+  EXPECT_FALSE(platform_->keyListShown());
+  pushKey(SDLK_F1);
+  pushKey(SDLK_RETURN);
+  pushKey(SDLK_a);
+  pushText("a");
+  platform_->pollEvents();
+  platform_->wait(platform_->now() + kCyclesPerTick, false);
+  EXPECT_FALSE(platform_->keyListShown());
+  EXPECT_EQ(queued(), "a");
 }
 
 // A key that comes while the window sleeps on its events, or just after the
@@ -733,7 +754,9 @@ TEST_F(SdlPlatformTest, BoundKeysEnterTheirGameKeys) {
   machine_.reset();
   platform_.reset();
   WindowOptions options;
-  options.bindings = {{"W", scanKey(scan::kUp)}, {"Space", KeyEntry{13, 0}}, {"NoSuchKey", {}}};
+  options.bindings = {{"W", scanKey(scan::kUp), "up"},
+                      {"Space", KeyEntry{13, 0}, "enter"},
+                      {"NoSuchKey", {}, "fire"}};
   std::string failure;
   platform_ = SdlPlatform::create(failure, options);
   ASSERT_NE(platform_, nullptr) << failure;

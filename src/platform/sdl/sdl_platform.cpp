@@ -10,6 +10,7 @@
 #include "platform/desktop/screenshot.h"
 #include "platform/sdl/quiet_standard_error.h"
 #include "platform/shared/key_help.h"
+#include "platform/shared/key_text.h"
 
 namespace vs {
 
@@ -30,6 +31,16 @@ constexpr auto kPointerShows = std::chrono::seconds(2);
 constexpr auto kFlashShows = std::chrono::milliseconds(1500);
 
 constexpr const char* kPausedNotice = "PAUSED - press P to play on";
+// The words about the keys are cut into lines of this many characters: a
+// box as wide as a 640-pixel picture at most.
+constexpr int kKeyHelpColumns = (640 - 2 * 6) / 8;
+
+// A text of key_help.h as the window's glyphs show it, in lines.
+std::vector<std::string> shownLines(const std::vector<std::string>& utf8) {
+  std::vector<std::string> lines;
+  for (const std::string& text : utf8) lines.push_back(utf8ToCp437(text.c_str()));
+  return lines;
+}
 
 [[noreturn]] void windowLost() {
   std::fprintf(stderr, "voidskimmer: the window was lost\n");
@@ -88,12 +99,15 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure,
   for (const WindowOptions::Binding& b : options.bindings) {
     const SDL_Keycode key = SDL_GetKeyFromName(b.keyName.c_str());
     if (key != SDLK_UNKNOWN) bindings.emplace_back(key, b.entry);
+    if (key != SDLK_UNKNOWN && !b.gameKey.empty())
+      p->helpBindings_.push_back({b.gameKey, b.keyName});
   }
   p->input_ = std::make_unique<WindowInput>(
       p->clock_, std::move(bindings),
       WindowInput::Hooks{[self](KeyEntry e) { self->gate_.arrive(e); },
                          [self](WindowCommand c) { self->command(c); },
-                         [self](const SDL_Keysym& s) { self->watching_.key(s); }});
+                         [self](const SDL_Keysym& s) { self->watching_.key(s); },
+                         [self] { self->keyPressed(); }});
   p->sound_ = std::make_unique<WindowSound>(p->clock_, options.volume, options.muted);
   p->gate_.setOnEnter([self](int64_t tick) {
     if (self->watching_.on()) self->watching_.enterTick(tick);
@@ -151,7 +165,7 @@ WindowOptions SdlPlatform::settingsNow() const {
 }
 
 WindowInput::Mode SdlPlatform::inputMode() const {
-  return {watching_.on(), skipping_, paused_, titleRunning_};
+  return {watching_.on(), skipping_, paused_, titleRunning_, closing_, listShown_};
 }
 
 void SdlPlatform::command(WindowCommand c) {
@@ -177,6 +191,14 @@ void SdlPlatform::command(WindowCommand c) {
     case WindowCommand::skipTitle:
       startSkipping();
       break;
+    case WindowCommand::keyList:
+      listShown_ = !listShown_;
+      refreshKeyHelp();
+      break;
+    case WindowCommand::playAgain:
+      playAgain_ = true;
+      gate_.endAtNextTick(EndReason::kWindowClosed);
+      break;
   }
 }
 
@@ -200,6 +222,60 @@ void SdlPlatform::refreshNotice() {
   if (!flash_.empty() && Steady::now() >= flashUntil_) flash_.clear();
   notice_ = !flash_.empty() ? flash_ : paused_ ? kPausedNotice : "";
   presenter_->setNotice(notice_);
+}
+
+void SdlPlatform::refreshKeyHelp() {
+  KeyHelpKeys keys{helpBindings_, std::nullopt};
+  if (input_->hasPads()) keys.pad = PadButtons{};
+  if (listShown_) {
+    presenter_->setKeyHelp(shownLines(keyHelpList(keys)), KeyHelpPlace::middle);
+  } else if (closing_) {
+    presenter_->setKeyHelp(shownLines(wrapKeyHelp(closingKeysLine(keys), kKeyHelpColumns)));
+  } else if (helpPhase_) {
+    presenter_->setKeyHelp(
+        shownLines(wrapKeyHelp(keyHelpLine(keys, *helpPhase_), kKeyHelpColumns)));
+  } else {
+    presenter_->setKeyHelp({});
+  }
+}
+
+void SdlPlatform::showKeyHelp(KeyHelpPhase phase) {
+  if (playBegun_ || watching_.on()) return;
+  helpPhase_ = phase;
+  refreshKeyHelp();
+}
+
+void SdlPlatform::playBegins() {
+  playBegun_ = true;
+  helpPhase_.reset();
+  refreshKeyHelp();
+}
+
+void SdlPlatform::keyPressed() {
+  // The line goes with the first key of its phase.
+  if (!helpPhase_) return;
+  helpPhase_.reset();
+  refreshKeyHelp();
+}
+
+void SdlPlatform::startAnotherGame() {
+  stopTones();
+  input_->releaseAll();
+  // The clock (the sound's too) reads the real time of day again, whatever
+  // the pauses of the last game held it back by.
+  const GameClock real;
+  clock_.holdBack(std::chrono::nanoseconds(clock_.nanosNow() - real.nanosNow()));
+  gate_.startAnew(clock_.now() / kCyclesPerTick);
+  startAtTickOfDay(clock_.now() / kCyclesPerTick);
+  display_ = nullptr;
+  paused_ = false;
+  sound_->hold(false);
+  titleRunning_ = true;
+  helpPhase_.reset();
+  listShown_ = playBegun_ = closing_ = playAgain_ = false;
+  refreshNotice();
+  refreshKeyHelp();
+  startSkipping();
 }
 
 void SdlPlatform::takeScreenshot() {
@@ -275,7 +351,12 @@ void SdlPlatform::showPointerAWhile() {
 
 void SdlPlatform::handle(const SDL_Event& e) {
   if (x11_->lostBy(e)) windowLost();
-  if (input_->handle(e, inputMode())) return;
+  if (input_->handle(e, inputMode())) {
+    // The words about the keys name a plugged-in pad's buttons.
+    if (e.type == SDL_CONTROLLERDEVICEADDED || e.type == SDL_CONTROLLERDEVICEREMOVED)
+      refreshKeyHelp();
+    return;
+  }
   switch (e.type) {
     case SDL_QUIT:
       gate_.endAtNextTick(EndReason::kWindowClosed);
@@ -404,6 +485,11 @@ Steady::time_point SdlPlatform::nextDue(int64_t until) const {
 void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
   if (skipping_ && until == kForever) endSkipping();
   if (until == kForever) titleRunning_ = false;
+  if (until == kForever && wakeOnKeyPress && playBegun_ && !closing_ && display_ != nullptr &&
+      display_->mode == 13) {
+    closing_ = true;
+    refreshKeyHelp();
+  }
   const TickGate::Wait w = gate_.begin(until, wakeOnKeyPress);
   const auto passTo = [&](Steady::time_point t) {
     return gate_.advance(w,
@@ -447,6 +533,7 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
 
 void SdlPlatform::startWatching(std::vector<TimedKey> keys, int64_t ticks,
                                 std::optional<int64_t> stopAt) {
+  presenter_->setWatchKeys(shownLines(wrapKeyHelp(watchKeysLine(), kKeyHelpColumns)));
   watching_.start(std::move(keys), ticks, stopAt);
 }
 
