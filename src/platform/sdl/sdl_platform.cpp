@@ -29,8 +29,6 @@ constexpr auto kPointerShows = std::chrono::seconds(2);
 // How long a notice of the moment (sound, screenshot) shows.
 constexpr auto kFlashShows = std::chrono::milliseconds(1500);
 
-constexpr const char* kPausedNotice = "PAUSED - press P to play on";
-
 [[noreturn]] void windowLost() {
   std::fprintf(stderr, "voidskimmer: the window was lost\n");
   throw ProgramExit{0, EndReason::kWindowLost};
@@ -164,7 +162,7 @@ void SdlPlatform::command(WindowCommand c) {
       break;
     case WindowCommand::mute:
       sound_->toggleMute();
-      flash(sound_->muted() ? "Sound off - M turns it on" : "Sound on");
+      flash(muteNotice(sound_->muted()));
       break;
     case WindowCommand::louder:
     case WindowCommand::quieter:
@@ -198,7 +196,7 @@ bool SdlPlatform::keyNameKnown(const std::string& name) {
 
 void SdlPlatform::refreshNotice() {
   if (!flash_.empty() && Steady::now() >= flashUntil_) flash_.clear();
-  notice_ = !flash_.empty() ? flash_ : paused_ ? kPausedNotice : "";
+  notice_ = !flash_.empty() ? flash_ : paused_ ? pausedNotice() : "";
   presenter_->setNotice(notice_);
 }
 
