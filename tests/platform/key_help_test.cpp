@@ -108,6 +108,27 @@ TEST(KeyHelp, ListHasEveryKeyInAColumn) {
   EXPECT_NE(rows.find("A game controller:\n  d-pad or left stick  "), std::string::npos) << rows;
 }
 
+// The page's list: the game's keys as the window's, its own keys under its
+// own heading (F1 is a key of the game there, a screenshot a download), and
+// no watching.
+TEST(KeyHelp, PageListIsTheWindowsButForItsOwnKeys) {
+  KeyHelpKeys page;
+  page.platform = KeyHelpPlatform::page;
+  const std::vector<std::string> inPage = keyHelpList(page);
+  std::vector<std::string> expected;
+  for (const std::string& line : keyHelpList({})) {
+    if (line == "Watching a run:") break;
+    if (line.rfind("  F1  ", 0) == 0) continue;
+    if (line.rfind("  F12  ", 0) == 0) {
+      expected.push_back(line.substr(0, line.find("screenshot")) + "screenshot, as a download");
+    } else {
+      expected.push_back(line == "The window's keys:" ? "The page's keys:" : line);
+    }
+  }
+  // The window's column is as wide as its widest keys, which the page has too.
+  EXPECT_EQ(inPage, expected);
+}
+
 // Every text the help gives fits a notice's width, and every character of
 // it is one the window's 8x16 glyphs draw (the joining dot among them).
 TEST(KeyHelp, TextsFitAndEveryCharacterHasAGlyph) {
@@ -119,6 +140,8 @@ TEST(KeyHelp, TextsFitAndEveryCharacterHasAGlyph) {
   texts.push_back(watchKeysLine());
   texts.push_back(closingKeysLine(keys));
   texts.push_back(volumeNotice(9, 10, true));
+  texts.push_back(muteNotice(true));
+  texts.push_back(pausedNotice());
   for (const std::string& text : texts) {
     for (const std::string& line : wrapKeyHelp(text, kNoticeColumns)) {
       const std::string bytes = utf8ToCp437(line.c_str());

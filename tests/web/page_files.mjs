@@ -11,7 +11,7 @@ const kBudget = 400 * 1024;
 const site = argumentsOf(process.argv).site;
 requireFile(path.join(site, 'voidskimmer.js'), "the game's page");
 const needed = ['index.html', 'page.js', 'voidskimmer.js', 'voidskimmer.wasm', 'tone_worklet.js', 'tone_synth.wasm', 'vskim.vsk',
-                'licence.txt', 'sw.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
+                'key_help.json', 'licence.txt', 'sw.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
 const files = fs.readdirSync(site).sort();
 for (const f of needed) if (!files.includes(f)) fail(`the page has no ${f}`);
 const extra = files.filter((f) => !needed.includes(f));

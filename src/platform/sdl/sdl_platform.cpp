@@ -30,7 +30,6 @@ constexpr auto kPointerShows = std::chrono::seconds(2);
 // How long a notice of the moment (sound, screenshot) shows.
 constexpr auto kFlashShows = std::chrono::milliseconds(1500);
 
-constexpr const char* kPausedNotice = "PAUSED - press P to play on";
 // The words about the keys are cut into lines of this many characters: a
 // box as wide as a 640-pixel picture at most.
 constexpr int kKeyHelpColumns = (640 - 2 * 6) / 8;
@@ -178,7 +177,7 @@ void SdlPlatform::command(WindowCommand c) {
       break;
     case WindowCommand::mute:
       sound_->toggleMute();
-      flash(sound_->muted() ? "Sound off - M turns it on" : "Sound on");
+      flash(muteNotice(sound_->muted()));
       break;
     case WindowCommand::louder:
     case WindowCommand::quieter:
@@ -220,7 +219,7 @@ bool SdlPlatform::keyNameKnown(const std::string& name) {
 
 void SdlPlatform::refreshNotice() {
   if (!flash_.empty() && Steady::now() >= flashUntil_) flash_.clear();
-  notice_ = !flash_.empty() ? flash_ : paused_ ? kPausedNotice : "";
+  notice_ = !flash_.empty() ? flash_ : paused_ ? pausedNotice() : "";
   presenter_->setNotice(notice_);
 }
 
