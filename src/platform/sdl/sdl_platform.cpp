@@ -151,7 +151,7 @@ WindowOptions SdlPlatform::settingsNow() const {
 }
 
 WindowInput::Mode SdlPlatform::inputMode() const {
-  return {watching_.on(), skipping_, paused_, titleRunning_};
+  return {watching_.on(), skipping_, paused_, titleRunning_, sendScore_ != nullptr};
 }
 
 void SdlPlatform::command(WindowCommand c) {
@@ -177,6 +177,9 @@ void SdlPlatform::command(WindowCommand c) {
     case WindowCommand::skipTitle:
       startSkipping();
       break;
+    case WindowCommand::sendScore:
+      if (sendScore_) sendScore_();
+      break;
   }
 }
 
@@ -192,13 +195,18 @@ void SdlPlatform::showNotice(const std::string& text, std::chrono::milliseconds 
   refreshNotice();
 }
 
+void SdlPlatform::setStandingNotice(const std::string& text) {
+  standing_ = text;
+  refreshNotice();
+}
+
 bool SdlPlatform::keyNameKnown(const std::string& name) {
   return SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN;
 }
 
 void SdlPlatform::refreshNotice() {
   if (!flash_.empty() && Steady::now() >= flashUntil_) flash_.clear();
-  notice_ = !flash_.empty() ? flash_ : paused_ ? kPausedNotice : "";
+  notice_ = !flash_.empty() ? flash_ : paused_ ? kPausedNotice : standing_;
   presenter_->setNotice(notice_);
 }
 

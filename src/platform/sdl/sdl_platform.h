@@ -131,6 +131,13 @@ class SdlPlatform : public Platform {
   const std::string& notice() const { return notice_; }
   // Shows `text` over the picture for `shows` (the settings' warnings).
   void showNotice(const std::string& text, std::chrono::milliseconds shows);
+  // A notice that shows while it is set, under those of the moment and the
+  // pause's ("" for none): the closing screen's keys.
+  void setStandingNotice(const std::string& text);
+  // The closing screen's offer to send the score: while `send` is set, U
+  // (a small u) is the window's key, which calls it; it never reaches the
+  // game. Cleared by an empty function.
+  void offerSending(std::function<void()> send) { sendScore_ = std::move(send); }
   // Whether SDL has a key of this name ("W", "Left Ctrl").
   static bool keyNameKnown(const std::string& name);
 
@@ -189,6 +196,8 @@ class SdlPlatform : public Platform {
 
   // The notice over the picture: the one of the moment, else the pause's.
   std::string notice_;
+  std::string standing_;
+  std::function<void()> sendScore_;
   std::string flash_;
   Steady::time_point flashUntil_{};
 };

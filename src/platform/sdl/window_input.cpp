@@ -91,7 +91,7 @@ bool WindowInput::handle(const SDL_Event& e, const Mode& mode) {
 }
 
 // The keys the window keeps for itself: fullscreen, pause, sound,
-// screenshot, and skipping the title. Letters only when they type small
+// screenshot, skipping the title and sending the score. Letters only when they type small
 // letters: the capitals belong to the game.
 std::optional<WindowCommand> WindowInput::commandOf(const SDL_Keysym& sym, const Mode& mode) const {
   const bool plain = (sym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0;
@@ -109,6 +109,8 @@ std::optional<WindowCommand> WindowInput::commandOf(const SDL_Keysym& sym, const
     return WindowCommand::louder;
   if (sym.sym == SDLK_TAB && plain && mode.titleRunning && !mode.paused)
     return WindowCommand::skipTitle;
+  if (sym.sym == SDLK_u && small && mode.sendOffered && !mode.paused)
+    return WindowCommand::sendScore;
   return std::nullopt;
 }
 

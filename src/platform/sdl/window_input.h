@@ -1,7 +1,8 @@
 // The player's input in the window: keys (with the game's repeats and the
 // text they type), game controllers and the keys the player bound. What is a
 // game key is handed on as a key entry; what belongs to the window itself
-// (fullscreen, pause, sound, screenshot, skipping the title) as a command.
+// (fullscreen, pause, sound, screenshot, skipping the title, sending the
+// score) as a command.
 #pragma once
 
 #include <SDL.h>
@@ -18,7 +19,16 @@
 
 namespace vs {
 
-enum class WindowCommand { fullscreen, pause, mute, louder, quieter, screenshot, skipTitle };
+enum class WindowCommand {
+  fullscreen,
+  pause,
+  mute,
+  louder,
+  quieter,
+  screenshot,
+  skipTitle,
+  sendScore
+};
 
 class WindowInput {
  public:
@@ -28,6 +38,7 @@ class WindowInput {
     bool skipping = false;  // the title skipped on virtual time: no key counts
     bool paused = false;    // no key reaches the game
     bool titleRunning = true;
+    bool sendOffered = false;  // the closing screen offers to send the score (U)
   };
   struct Hooks {
     std::function<void(KeyEntry)> gameKey;  // a key entry for the game
