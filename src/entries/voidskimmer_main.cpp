@@ -33,6 +33,17 @@
 #include "entries/score_sending.h"
 #endif
 
+#ifndef VS_HAVE_SCORE_SENDING
+namespace vs {
+// Without the HTTP client, no score is sent.
+struct ScoreSending {
+  void tickEnds(SdlPlatform&, const Context&, const RunRecorder&, bool) {}
+  void gameEnds(SdlPlatform&) {}
+  void finish() {}
+};
+}  // namespace vs
+#endif
+
 namespace {
 
 // Tells whether the game reached play.
@@ -56,17 +67,6 @@ void sayIfNoPicture(const vs::Context& ctx, const vs::TitlePictureLookup& pictur
     std::fprintf(stderr, "voidskimmer: cannot read %s\n", vs::quotePath(where.string()).c_str());
   }
 }
-
-#ifndef VS_HAVE_SCORE_SENDING
-namespace vs {
-// Without the HTTP client, no score is sent.
-struct ScoreSending {
-  void tickEnds(SdlPlatform&, const Context&, const RunRecorder&, bool) {}
-  void gameEnds(SdlPlatform&) {}
-  void finish() {}
-};
-}  // namespace vs
-#endif
 
 // Plays one game in the window, recording it (and at its closing screen
 // offering to send it to the board, when `sending`); returns the exit status.
