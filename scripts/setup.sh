@@ -26,9 +26,11 @@ play_packages=(
 service_packages=(
   libcpp-httplib-dev libsoci-dev libboost-dev libsqlite3-dev libpq-dev libicu-dev libssl-dev
 )
-# Testing, the benchmarks, the fuzzers and the Debian package.
+# Testing, the benchmarks, the fuzzers and the Debian package; PostgreSQL
+# for the board's tests, which start a cluster of their own (installing it
+# starts the system's, which they leave alone).
 test_packages=(
-  googletest libgtest-dev libbenchmark-dev
+  googletest libgtest-dev libbenchmark-dev postgresql
   xvfb xdotool x11-utils imagemagick sox libxfixes-dev openbox weston
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils appstream man-db lintian

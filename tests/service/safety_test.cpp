@@ -73,7 +73,7 @@ TEST(BoardPage, EscapesEveryTextAndLinksEachRunToTheWatcher) {
   e.ending = "cleared";
   e.ticks = 762;
   const std::string run = "# voidskimmer run\n200 Enter\n";
-  const std::string page = service::boardPage({{e, run}}, "/play/");
+  const std::string page = service::boardPage({{e, run}}, "/play/", {});
   EXPECT_EQ(page.find("<script"), std::string::npos) << page;
   EXPECT_NE(page.find("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; &amp; &quot;co&quot;"),
             std::string::npos)

@@ -417,6 +417,10 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
     return gate_.advance(w,
                          [&](int64_t step, bool crossing) { return mayPass(step, crossing, t); });
   };
+  // Keys that came while the game worked came in the tick it worked in: they
+  // are looked at before the ticks the real clock has already brought pass,
+  // so that they enter at the next tick's start however long the work took.
+  pollEvents();
   // Nothing draws on the screen while the game waits: it is looked at once,
   // and drawn again only when the window needs it.
   bool looked = false;
