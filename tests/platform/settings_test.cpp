@@ -208,7 +208,7 @@ TEST(Settings, ScoresAreABoardAndANameOrNothing) {
     const char* warning;  // nullptr: taken
   };
   const Case cases[] = {
-      {R"({"server": "http://127.0.0.1:8080", "name": "Zoë"})", nullptr},
+      {R"({"server": "http://127.0.0.1:8080", "name": "Zoë", "later": [1]})", nullptr},
       {R"({"server": "http://127.0.0.1:8080"})", "\"scores\" has no name; left out"},
       {R"({"name": "Zoë"})", "\"scores\" has no server; left out"},
       {R"({"server": "gopher://x:70", "name": "Zoë"})",

@@ -186,8 +186,9 @@ Settings fromJson(const json& j, FieldReader& r) {
       }
     } else if (key == "scores") {
       s.scores = readScores(value, r);
-      // Left out, it is kept as it was, for the player to mend.
-      if (!s.scores) others[key] = value;
+      // Kept as it was, with what the game does not know in it (or, left
+      // out, for the player to mend).
+      others[key] = value;
     } else {
       others[key] = value;
     }
@@ -380,7 +381,11 @@ bool writeSettings(const std::string& path, const Settings& s, std::string& erro
   for (const GameKey& k : kGameKeys) keys[k.name] = "";
   for (const Settings::Binding& b : s.keys) keys[b.gameKey] = b.key;
   j["keys"] = keys;
-  if (s.scores) j["scores"] = {{"server", s.scores->server}, {"name", s.scores->name}};
+  if (s.scores) {
+    if (!j["scores"].is_object()) j["scores"] = json::object();
+    j["scores"]["server"] = s.scores->server;
+    j["scores"]["name"] = s.scores->name;
+  }
 
   std::error_code ec;
   fs::create_directories(fs::path(path).parent_path(), ec);

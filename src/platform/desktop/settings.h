@@ -33,7 +33,8 @@ struct Settings {
   // The score board the closing screen offers to send the score to (U),
   // and the name it goes under: "scores": {"server": URL, "name": NAME}.
   // Both, or none. (The name's own rules are the board's, checked where
-  // the sending is.)
+  // the sending is.) The field as the file gave it stays in otherFields too,
+  // whatever else it holds.
   struct Scores {
     std::string server, name;
   };
