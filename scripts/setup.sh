@@ -22,7 +22,8 @@ play_packages=(
 )
 # The score board service (built only where these are found): HTTP, SOCI with
 # its SQLite and PostgreSQL backends and the headers they need, ICU's
-# character classes for players' names, OpenSSL's digests.
+# character classes for players' names, OpenSSL's digests. The HTTP library
+# and ICU also let the window send a score to the board.
 service_packages=(
   libcpp-httplib-dev libsoci-dev libboost-dev libsqlite3-dev libpq-dev libicu-dev libssl-dev
 )

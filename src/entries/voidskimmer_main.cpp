@@ -30,6 +30,20 @@
 #include "runs/title_picture.h"
 #include "runs/verify_run.h"
 #include "sequences/sequences.h"
+#ifdef VS_HAVE_SCORE_SENDING
+#include "entries/score_sending.h"
+#endif
+
+#ifndef VS_HAVE_SCORE_SENDING
+namespace vs {
+// Without the HTTP client, no score is sent.
+struct ScoreSending {
+  void tickEnds(SdlPlatform&, const Context&, const RunRecorder&, bool) {}
+  void gameEnds(SdlPlatform&) {}
+  void finish() {}
+};
+}  // namespace vs
+#endif
 
 namespace {
 
@@ -74,8 +88,10 @@ void sayIfNoPicture(const vs::Context& ctx, const vs::TitlePictureLookup& pictur
   }
 }
 
-// Plays one game in the window, recording it; returns the exit status.
-int playOneRecorded(vs::SdlPlatform& platform, const vs::TitlePictureLookup& picture) {
+// Plays one game in the window, recording it (and at its closing screen
+// offering to send it to the board, when `sending`); returns the exit status.
+int playOneRecorded(vs::SdlPlatform& platform, const vs::TitlePictureLookup& picture,
+                    vs::ScoreSending* sending) {
   const std::time_t started = std::time(nullptr);
   vs::RunRecorder recorder(platform.startTickOfDay(),
                            picture.path.empty() ? "none" : vs::titlePictureChecksum(picture.path));
@@ -83,8 +99,12 @@ int playOneRecorded(vs::SdlPlatform& platform, const vs::TitlePictureLookup& pic
   auto ctx = std::make_unique<vs::Context>(platform, &play);
   ctx->titlePicture = picture.path;
   platform.setKeyListener([&](int64_t tick, vs::KeyEntry key) { recorder.keyArrives(tick, key); });
-  platform.setTickListener([&](int64_t tick) { recorder.tickEnds(tick, ctx->display); });
+  platform.setTickListener([&](int64_t tick) {
+    recorder.tickEnds(tick, ctx->display);
+    if (sending != nullptr) sending->tickEnds(platform, *ctx, recorder, play.reached);
+  });
   const int status = vs::runProgram(*ctx);
+  if (sending != nullptr) sending->gameEnds(platform);
   sayIfNoPicture(*ctx, picture);
   platform.setKeyListener({});
   platform.setTickListener({});
@@ -103,9 +123,10 @@ int playOneRecorded(vs::SdlPlatform& platform, const vs::TitlePictureLookup& pic
 
 // Plays games in the window until one is not left to play again; the last
 // one's exit status.
-int playRecorded(vs::SdlPlatform& platform, const vs::TitlePictureLookup& picture) {
+int playRecorded(vs::SdlPlatform& platform, const vs::TitlePictureLookup& picture,
+                 vs::ScoreSending* sending) {
   for (;;) {
-    const int status = playOneRecorded(platform, picture);
+    const int status = playOneRecorded(platform, picture, sending);
     if (!platform.playAgainAsked()) return status;
     platform.startAnotherGame();
   }
@@ -246,6 +267,17 @@ int playOrList(int argc, char** argv) {
     settings.warnings.push_back("settings file " + settingsFile + ": \"" + b.gameKey + "\" is \"" +
                                 b.key + "\", which is no key's name; left out");
   }
+#ifdef VS_HAVE_SCORE_SENDING
+  std::unique_ptr<vs::ScoreSending> sending =
+      run ? nullptr
+          : vs::ScoreSending::fromSettings(settings.settings, settingsFile, settings.warnings);
+#else
+  std::unique_ptr<vs::ScoreSending> sending;
+  if (settings.settings.scores) {
+    settings.warnings.push_back("settings file " + settingsFile +
+                                ": \"scores\" names a board, but this build sends no scores");
+  }
+#endif
   for (const std::string& warning : settings.warnings)
     std::fprintf(stderr, "voidskimmer: %s\n", warning.c_str());
   vs::WindowOptions window = windowOptions(settings.settings, options);
@@ -284,9 +316,11 @@ int playOrList(int argc, char** argv) {
   if (run) {
     platform->startAtTickOfDay(run->header.startTick.value_or(vs::kNoonTickOfDay));
   }
-  const int status = run ? watchRun(*platform, *run, picture) : playRecorded(*platform, picture);
+  const int status =
+      run ? watchRun(*platform, *run, picture) : playRecorded(*platform, picture, sending.get());
   remember(settings.settings, platform->settingsNow());
   platform.reset();  // closes the window and cuts off any tone still sounding
+  if (sending != nullptr) sending->finish();
   std::string error;
   // Watching a run changes no settings.
   if (!run && !settings.keepFile && !writeSettings(settingsFile, settings.settings, error)) {

@@ -71,6 +71,7 @@ TEST(KeyHelp, ClosingLine) {
   EXPECT_EQ(closingKeysLine({}), "Enter leaves · N plays again");
   EXPECT_EQ(closingKeysLine({{{"enter", "E"}}, {}}), "Enter or E leaves · N plays again");
   EXPECT_EQ(closingKeysLine(withPad()), "Enter or Start leaves · N plays again");
+  EXPECT_EQ(closingKeysLine({}, true), "Enter leaves · N plays again · U sends the score");
 }
 
 // The whole list: every key of the game, of the window and of watching,
@@ -82,7 +83,7 @@ TEST(KeyHelp, ListHasEveryKeyInAColumn) {
   for (const std::string& line : plain) all += line + "\n";
   for (const char* key :
        {"Left, Right", "Up, Down", "Space", "Enter", "Esc", "any key", "P or Pause", "Tab", "M",
-        "- and +", "F12", "F11 or Alt+Enter", "N", "F1", "PgDn, PgUp", "Home, End", "."}) {
+        "- and +", "F12", "F11 or Alt+Enter", "N", "U", "F1", "PgDn, PgUp", "Home, End", "."}) {
     EXPECT_NE(all.find("\n  " + std::string(key) + "  "), std::string::npos) << key;
   }
   EXPECT_EQ(all.find("controller"), std::string::npos);
@@ -138,7 +139,7 @@ TEST(KeyHelp, TextsFitAndEveryCharacterHasAGlyph) {
   texts.push_back(keyHelpLine(keys, KeyHelpPhase::banner));
   texts.push_back(keyHelpLine(keys, KeyHelpPhase::title));
   texts.push_back(watchKeysLine());
-  texts.push_back(closingKeysLine(keys));
+  texts.push_back(closingKeysLine(keys, true));
   texts.push_back(volumeNotice(9, 10, true));
   texts.push_back(muteNotice(true));
   texts.push_back(pausedNotice());

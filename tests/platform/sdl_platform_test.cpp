@@ -567,6 +567,41 @@ TEST_F(SdlPlatformTest, PauseHoldsTheClockUntilPlayedOn) {
   EXPECT_EQ(queued(), "P");
 }
 
+// While the closing screen offers to send the score, a small u is the
+// window's: it calls the offer and never reaches the game; paused, it does
+// nothing; a capital U, and any u without the offer, is the game's.
+TEST_F(SdlPlatformTest, UIsTheWindowsKeyOnlyWhileSendingIsOffered) {
+  int sends = 0;
+  platform_->offerSending([&] { ++sends; });
+  const auto typeU = [&](uint16_t mod, const char* text) {
+    pushKey(SDLK_u, mod);
+    pushText(text);
+    platform_->wait(platform_->now() + kCyclesPerTick, false);
+  };
+  typeU(0, "u");
+  typeU(0, "u");
+  EXPECT_EQ(sends, 2);
+  typeU(KMOD_LSHIFT, "U");
+  EXPECT_EQ(queued(), "U");
+  pushKey(SDLK_p);
+  pushText("p");
+  platform_->pollEvents();
+  EXPECT_NE(platform_->notice().find("PAUSED"), std::string::npos);
+  pushKey(SDLK_u);
+  pushText("u");
+  platform_->pollEvents();
+  EXPECT_EQ(sends, 2) << "sent while paused";
+  pushKey(SDLK_p);
+  pushText("p");
+  platform_->pollEvents();
+  EXPECT_EQ(platform_->notice(), "");
+  platform_->offerSending({});
+  typeU(0, "u");
+  EXPECT_EQ(sends, 2);
+  EXPECT_EQ(queued(), "u");
+  EXPECT_EQ(platform_->notice(), "");
+}
+
 // Closed while paused, the game still ends, at the end of its tick.
 TEST_F(SdlPlatformTest, ClosingWhilePausedEndsTheGame) {
   pushKey(SDLK_p);

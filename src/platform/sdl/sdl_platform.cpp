@@ -164,7 +164,8 @@ WindowOptions SdlPlatform::settingsNow() const {
 }
 
 WindowInput::Mode SdlPlatform::inputMode() const {
-  return {watching_.on(), skipping_, paused_, titleRunning_, closing_, listShown_};
+  return {watching_.on(), skipping_, paused_, titleRunning_, closing_, listShown_,
+          sendScore_ != nullptr};
 }
 
 void SdlPlatform::command(WindowCommand c) {
@@ -198,6 +199,9 @@ void SdlPlatform::command(WindowCommand c) {
       playAgain_ = true;
       gate_.endAtNextTick(EndReason::kWindowClosed);
       break;
+    case WindowCommand::sendScore:
+      if (sendScore_) sendScore_();
+      break;
   }
 }
 
@@ -229,7 +233,7 @@ void SdlPlatform::refreshKeyHelp() {
   if (listShown_) {
     presenter_->setKeyHelp(shownLines(keyHelpList(keys)), KeyHelpPlace::middle);
   } else if (closing_) {
-    presenter_->setKeyHelp(shownLines(wrapKeyHelp(closingKeysLine(keys), kKeyHelpColumns)));
+    presenter_->setKeyHelp(shownLines(wrapKeyHelp(closingKeysLine(keys, sendScore_ != nullptr), kKeyHelpColumns)));
   } else if (helpPhase_) {
     presenter_->setKeyHelp(
         shownLines(wrapKeyHelp(keyHelpLine(keys, *helpPhase_), kKeyHelpColumns)));

@@ -150,6 +150,14 @@ class SdlPlatform : public Platform {
   // Before another game's Context: its time starts at the real clock's
   // tick of day, and its title is skipped on virtual time, as Tab does.
   void startAnotherGame();
+  // The closing screen's offer to send the score: while `send` is set, U
+  // (a small u) is the window's key, which calls it; it never reaches the
+  // game, and the closing screen's keys name it. Cleared by an empty
+  // function.
+  void offerSending(std::function<void()> send) {
+    sendScore_ = std::move(send);
+    refreshKeyHelp();
+  }
   // Whether SDL has a key of this name ("W", "Left Ctrl").
   static bool keyNameKnown(const std::string& name);
 
@@ -219,6 +227,7 @@ class SdlPlatform : public Platform {
 
   // The notice over the picture: the one of the moment, else the pause's.
   std::string notice_;
+  std::function<void()> sendScore_;
   std::string flash_;
   Steady::time_point flashUntil_{};
 };

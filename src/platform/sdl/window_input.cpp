@@ -97,8 +97,8 @@ bool WindowInput::handle(const SDL_Event& e, const Mode& mode) {
 
 // The keys the window keeps for itself: fullscreen, pause, sound,
 // screenshot, skipping the title, the list of keys, and the closing
-// screen's. Letters only when they type small letters: the capitals belong
-// to the game.
+// screen's (playing again, sending the score). Letters only when they type
+// small letters: the capitals belong to the game.
 std::optional<WindowCommand> WindowInput::commandOf(const SDL_Keysym& sym, const Mode& mode) const {
   const bool plain = (sym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0;
   const bool shift = (sym.mod & KMOD_SHIFT) != 0;
@@ -119,6 +119,8 @@ std::optional<WindowCommand> WindowInput::commandOf(const SDL_Keysym& sym, const
     return WindowCommand::louder;
   if (sym.sym == SDLK_TAB && plain && mode.titleRunning && !mode.paused)
     return WindowCommand::skipTitle;
+  if (sym.sym == SDLK_u && small && mode.sendOffered && !mode.paused)
+    return WindowCommand::sendScore;
   return std::nullopt;
 }
 

@@ -2,7 +2,8 @@
 // text they type), game controllers and the keys the player bound. What is a
 // game key is handed on as a key entry; what belongs to the window itself
 // (fullscreen, pause, sound, screenshot, skipping the title, the list of
-// keys, and the closing screen's own keys) as a command.
+// keys, and the closing screen's own keys: playing again, sending the score)
+// as a command.
 #pragma once
 
 #include <SDL.h>
@@ -29,6 +30,7 @@ enum class WindowCommand {
   skipTitle,
   keyList,    // F1: the whole list of keys shows, or (any key) goes
   playAgain,  // N at the closing screen
+  sendScore,  // U at the closing screen, while sending is offered
 };
 
 // The keys the window owns at the closing screen, besides the game's own
@@ -45,6 +47,7 @@ class WindowInput {
     bool titleRunning = true;
     bool closing = false;    // the closing screen waits for its key
     bool listShown = false;  // the whole list of keys shows: the next key takes it away
+    bool sendOffered = false;  // the closing screen offers to send the score (U)
   };
   struct Hooks {
     std::function<void(KeyEntry)> gameKey;  // a key entry for the game

@@ -86,6 +86,7 @@ constexpr FixedRow kOwnRows[] = {
     {"F12", "screenshot, as a download", false, true},
     {"F11 or Alt+Enter", "fullscreen, and back"},
     {"N", "at the closing screen: play again"},
+    {"U", "at the closing screen: send the score to the board", true, false},
     {"F1", "this list, until the next key", true, false},
 };
 
@@ -185,9 +186,9 @@ std::string watchKeysLine() {
                 kJoin);
 }
 
-std::string closingKeysLine(const KeyHelpKeys& keys) {
+std::string closingKeysLine(const KeyHelpKeys& keys, bool sendsScore) {
   return keyAndSeconds(keys, "Enter", "enter", keys.pad ? &keys.pad->enter : nullptr) + " leaves" +
-         kJoin + "N plays again";
+         kJoin + "N plays again" + (sendsScore ? std::string(kJoin) + "U sends the score" : "");
 }
 
 std::vector<std::string> wrapKeyHelp(const std::string& line, int columns) {

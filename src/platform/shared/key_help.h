@@ -48,8 +48,9 @@ std::vector<std::string> keyHelpList(const KeyHelpKeys& keys);
 // The keys of watching a run.
 std::string watchKeysLine();
 
-// "Enter leaves · N plays again"
-std::string closingKeysLine(const KeyHelpKeys& keys);
+// "Enter leaves · N plays again", and " · U sends the score" when the
+// settings name a score board.
+std::string closingKeysLine(const KeyHelpKeys& keys, bool sendsScore = false);
 
 // A line of parts joined by " · " cut into lines of at most `columns`
 // characters, at the joins; a part longer than that stands alone.
