@@ -141,9 +141,7 @@ class SdlPlatform : public Platform {
   // opened, on the 320x200 screen) shows its keys; F1 the whole list.
   void showKeyHelp(KeyHelpPhase phase);
   void playBegins();
-  bool keyHelpShown() const { return helpPhase_.has_value(); }
   bool keyListShown() const { return listShown_; }
-  bool closing() const { return closing_; }
   // N at the closing screen ended the game (as a close does, at the next
   // tick): another is to be played.
   bool playAgainAsked() const { return playAgain_; }
