@@ -490,6 +490,11 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
     closing_ = true;
     refreshKeyHelp();
   }
+  // The error screen (the text screen) is no phase of the line of keys.
+  if (helpPhase_ && display_ != nullptr && display_->mode == 0) {
+    helpPhase_.reset();
+    refreshKeyHelp();
+  }
   const TickGate::Wait w = gate_.begin(until, wakeOnKeyPress);
   const auto passTo = [&](Steady::time_point t) {
     return gate_.advance(w,
