@@ -224,6 +224,12 @@ void SdlPlatform::refreshNotice() {
   presenter_->setNotice(notice_);
 }
 
+void SdlPlatform::endByClose() {
+  // A close (or a stop signal) after N at the closing screen plays no more.
+  playAgain_ = false;
+  gate_.endAtNextTick(EndReason::kWindowClosed);
+}
+
 void SdlPlatform::refreshKeyHelp() {
   KeyHelpKeys keys{helpBindings_, std::nullopt};
   if (input_->hasPads()) keys.pad = PadButtons{};
@@ -359,7 +365,7 @@ void SdlPlatform::handle(const SDL_Event& e) {
   }
   switch (e.type) {
     case SDL_QUIT:
-      gate_.endAtNextTick(EndReason::kWindowClosed);
+      endByClose();
       break;
     case SDL_MOUSEMOTION:
       showPointerAWhile();
@@ -367,7 +373,7 @@ void SdlPlatform::handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          gate_.endAtNextTick(EndReason::kWindowClosed);
+          endByClose();
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -427,7 +433,7 @@ void SdlPlatform::pollEvents() {
   SDL_PumpEvents();
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e);
-  if (WindowStopSignals::raised()) gate_.endAtNextTick(EndReason::kWindowClosed);
+  if (WindowStopSignals::raised()) endByClose();
   if (x11_->takeDroppedKeys()) input_->forgetHeld();
   if (x11_->lost()) windowLost();
   flipFullscreenIfDue();

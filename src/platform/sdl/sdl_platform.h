@@ -164,6 +164,8 @@ class SdlPlatform : public Platform {
   void flash(const std::string& text);
   void refreshNotice();
   void refreshKeyHelp();
+  // The window closed or the program told to end, at the next tick.
+  void endByClose();
   void keyPressed();
   void showPointerAWhile();
   void present();
