@@ -227,6 +227,12 @@ void SdlPlatform::refreshNotice() {
   presenter_->setNotice(notice_);
 }
 
+void SdlPlatform::endByClose() {
+  // A close (or a stop signal) after N at the closing screen plays no more.
+  playAgain_ = false;
+  gate_.endAtNextTick(EndReason::kWindowClosed);
+}
+
 void SdlPlatform::refreshKeyHelp() {
   KeyHelpKeys keys{helpBindings_, std::nullopt};
   if (input_->hasPads()) keys.pad = PadButtons{};
@@ -362,7 +368,7 @@ void SdlPlatform::handle(const SDL_Event& e) {
   }
   switch (e.type) {
     case SDL_QUIT:
-      gate_.endAtNextTick(EndReason::kWindowClosed);
+      endByClose();
       break;
     case SDL_MOUSEMOTION:
       showPointerAWhile();
@@ -370,7 +376,7 @@ void SdlPlatform::handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          gate_.endAtNextTick(EndReason::kWindowClosed);
+          endByClose();
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -430,7 +436,7 @@ void SdlPlatform::pollEvents() {
   SDL_PumpEvents();
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e);
-  if (WindowStopSignals::raised()) gate_.endAtNextTick(EndReason::kWindowClosed);
+  if (WindowStopSignals::raised()) endByClose();
   if (x11_->takeDroppedKeys()) input_->forgetHeld();
   if (x11_->lost()) windowLost();
   flipFullscreenIfDue();
@@ -491,6 +497,11 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
   if (until == kForever && wakeOnKeyPress && playBegun_ && !closing_ && display_ != nullptr &&
       display_->mode == 13) {
     closing_ = true;
+    refreshKeyHelp();
+  }
+  // The error screen (the text screen) is no phase of the line of keys.
+  if (helpPhase_ && display_ != nullptr && display_->mode == 0) {
+    helpPhase_.reset();
     refreshKeyHelp();
   }
   const TickGate::Wait w = gate_.begin(until, wakeOnKeyPress);

@@ -141,9 +141,7 @@ class SdlPlatform : public Platform {
   // opened, on the 320x200 screen) shows its keys; F1 the whole list.
   void showKeyHelp(KeyHelpPhase phase);
   void playBegins();
-  bool keyHelpShown() const { return helpPhase_.has_value(); }
   bool keyListShown() const { return listShown_; }
-  bool closing() const { return closing_; }
   // N at the closing screen ended the game (as a close does, at the next
   // tick): another is to be played.
   bool playAgainAsked() const { return playAgain_; }
@@ -174,6 +172,8 @@ class SdlPlatform : public Platform {
   void flash(const std::string& text);
   void refreshNotice();
   void refreshKeyHelp();
+  // The window closed or the program told to end, at the next tick.
+  void endByClose();
   void keyPressed();
   void showPointerAWhile();
   void present();
