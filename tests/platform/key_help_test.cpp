@@ -110,8 +110,8 @@ TEST(KeyHelp, ListHasEveryKeyInAColumn) {
 }
 
 // The page's list: the game's keys as the window's, its own keys under its
-// own heading (F1 is a key of the game there, a screenshot a download), and
-// no watching.
+// own heading (F1 is a key of the game there, a screenshot a download, and
+// the page sends no score), and no watching.
 TEST(KeyHelp, PageListIsTheWindowsButForItsOwnKeys) {
   KeyHelpKeys page;
   page.platform = KeyHelpPlatform::page;
@@ -119,7 +119,7 @@ TEST(KeyHelp, PageListIsTheWindowsButForItsOwnKeys) {
   std::vector<std::string> expected;
   for (const std::string& line : keyHelpList({})) {
     if (line == "Watching a run:") break;
-    if (line.rfind("  F1  ", 0) == 0) continue;
+    if (line.rfind("  F1  ", 0) == 0 || line.rfind("  U  ", 0) == 0) continue;
     if (line.rfind("  F12  ", 0) == 0) {
       expected.push_back(line.substr(0, line.find("screenshot")) + "screenshot, as a download");
     } else {

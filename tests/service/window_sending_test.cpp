@@ -3,6 +3,7 @@
 // notice and on standard error, and the run on the board as the window sent
 // it; a refusal and a board that is not there say why; settings without a
 // board offer nothing, and U is then the game's key like any other.
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -22,6 +23,22 @@ int noticePixels(const RgbImage& screen) {
   for (size_t i = 0; i + 2 < screen.rgb.size(); i += 3)
     count += screen.rgb[i] == 0x10 && screen.rgb[i + 1] == 0x10 && screen.rgb[i + 2] == 0x10;
   return count;
+}
+
+// The widest row of that box, as a share of the screen's width: the
+// closing screen's keys without U ("Enter leaves · N plays again") take
+// well under half of a 640-pixel picture, with U well over half.
+double widestNoticeShare(const RgbImage& screen) {
+  int widest = 0;
+  for (int y = 0; y < screen.height; ++y) {
+    int row = 0;
+    for (int x = 0; x < screen.width; ++x) {
+      const uint8_t* p = screen.at(x, y);
+      row += p[0] == 0x10 && p[1] == 0x10 && p[2] == 0x10;
+    }
+    widest = std::max(widest, row);
+  }
+  return screen.width > 0 ? static_cast<double>(widest) / screen.width : 0;
 }
 
 size_t count(const std::string& text, const std::string& part) {
@@ -163,15 +180,16 @@ TEST_F(WindowSendsScore, ARefusalAndAMissingBoardSayWhy) {
       << err;
 }
 
-// Without a board in the settings, the closing screen offers nothing and U
-// is the game's: recorded with the rest. A name the board would refuse
+// Without a board in the settings, the closing screen names only its own
+// keys (not U) and U is the game's: recorded with the rest. A name the board would refuse
 // is said at the start, and offers nothing either.
 TEST_F(WindowSendsScore, SettingsWithoutABoardOfferNothing) {
   for (const std::string& settings : {std::string("{}"), settingsFor(9, "<b>pilot</b>")}) {
     SCOPED_TRACE(settings);
     const std::string err = play(settings, 0, 1, false);
     EXPECT_NE(run.find(" u\n"), std::string::npos) << "U did not reach the game\n" << run;
-    EXPECT_EQ(noticePixels(atClosingScreen), 0) << "a line over the closing screen";
+    EXPECT_GT(noticePixels(atClosingScreen), 1000) << "no line of the closing screen's keys";
+    EXPECT_LT(widestNoticeShare(atClosingScreen), 0.5) << "the closing screen offers to send";
     EXPECT_EQ(err.find("the board at"), std::string::npos) << err;
     const bool named = settings != "{}";
     EXPECT_EQ(err.find("\"name\" is not a name for the board (the name holds a markup character") !=
