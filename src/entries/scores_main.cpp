@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "machine/tick_time.h"
+#include "runs/title_picture.h"
 #include "sequences/sequences.h"
 #include "service/daily_challenge.h"
 #include "service/score_service.h"
@@ -238,12 +239,12 @@ int main(int argc, char** argv) {
       return 0;
     }
     // Runs prove their checks only with the title picture they were played
-    // with: the game's own, read from the working folder.
-    if (::access(vs::kTitlePictureFile, R_OK) != 0) {
+    // with: the game's own, found where the runner finds it.
+    if (a.service.limits.picture.path.empty()) {
       std::fprintf(stderr,
-                   "voidskimmer-scores: cannot read the title picture %s in the working folder "
-                   "(%s); runs are replayed with it\n",
-                   vs::kTitlePictureFile, std::strerror(errno));
+                   "voidskimmer-scores: cannot find the title picture %s (%s); runs are "
+                   "replayed with it\n",
+                   vs::kTitlePictureFile, vs::placesLookedIn(a.service.limits.picture).c_str());
       return 1;
     }
     return serve(store, a.service);
