@@ -45,12 +45,12 @@ try {
   const shown = (rows) => rows.map((r) => r.join(': ')).join(' | ');
   console.log(`the page's keys: ${texts.keys.map((g) => `${g.heading} ${shown(g.rows)}`).join(' ')}`);
   // The game's keys word for word; the page's own as the window's, but for
-  // its screenshot (a download) and the window's list key (F1, a key of the
-  // game in the page).
+  // its screenshot (a download), the window's list key (F1, a key of the
+  // game in the page) and sending the score (U, the window's alone).
   if (shown(group(texts.keys, "The game's keys:")) !== shown(group(windowKeys, "The game's keys:"))) {
     fail(`the page's game keys are not the window's: ${shown(group(windowKeys, "The game's keys:"))}`);
   }
-  const own = group(windowKeys, "The window's keys:").filter(([k]) => k !== 'F1')
+  const own = group(windowKeys, "The window's keys:").filter(([k]) => k !== 'F1' && k !== 'U')
     .map(([k, does]) => [k, k === 'F12' ? 'screenshot, as a download' : does]);
   if (own.length < 7 || shown(group(texts.keys, "The page's keys:")) !== shown(own)) {
     fail(`the page's own keys are not the window's: ${shown(own)}`);
