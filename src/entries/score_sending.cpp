@@ -38,11 +38,11 @@ std::unique_ptr<ScoreSending> ScoreSending::fromSettings(const Settings& s,
                        "); no score is sent");
     return nullptr;
   }
-  return std::make_unique<ScoreSending>(*server, s.scores->name, KeyHelpKeys{s.keys, {}});
+  return std::make_unique<ScoreSending>(*server, s.scores->name);
 }
 
-ScoreSending::ScoreSending(ServerUrl server, std::string name, KeyHelpKeys keys)
-    : sender_(std::move(server), std::move(name)), keys_(std::move(keys)) {}
+ScoreSending::ScoreSending(ServerUrl server, std::string name)
+    : sender_(std::move(server), std::move(name)) {}
 
 void ScoreSending::tickEnds(SdlPlatform& platform, const Context& ctx, const RunRecorder& recorder,
                             bool playReached) {

@@ -14,7 +14,6 @@
 #include "platform/desktop/score_sender.h"
 #include "platform/desktop/settings.h"
 #include "platform/sdl/sdl_platform.h"
-#include "platform/shared/key_help.h"
 #include "runs/run_file.h"
 
 namespace vs {
@@ -26,7 +25,7 @@ class ScoreSending {
   static std::unique_ptr<ScoreSending> fromSettings(const Settings& s,
                                                     const std::string& settingsFile,
                                                     std::vector<std::string>& warnings);
-  ScoreSending(ServerUrl server, std::string name, KeyHelpKeys keys);
+  ScoreSending(ServerUrl server, std::string name);
 
   // At the end of each tick of a game in `platform` (recorded by
   // `recorder`): an answer that came is shown; at the closing screen
@@ -44,7 +43,6 @@ class ScoreSending {
   void say(SdlPlatform* platform, const SendAnswer& answer);
 
   ScoreSender sender_;
-  KeyHelpKeys keys_;
   bool offered_ = false;
   bool sentFromThisGame_ = false;
   std::string answer_;  // this game's answer for good, said again at U
