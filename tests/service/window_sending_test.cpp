@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
-#include <regex>
 
 #include "service/service_fixture.h"
 #include "support/x_session.h"
@@ -124,12 +123,17 @@ TEST_F(WindowSendsScore, UAtTheClosingScreenPutsTheRunOnTheBoardOnce) {
   startService();
   const std::string err = play(settingsFor(port_, "Zoë pilot"), 10, 2);
   EXPECT_GT(noticePixels(atClosingScreen), 1000) << "no line says U sends the score";
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(
-      err, m,
-      std::regex("the board at http://127\\.0\\.0\\.1:[0-9]+: Sent: rank 1 on the board, "
-                 "([0-9]+) points\n")))
-      << err;
+  // "the board at http://127.0.0.1:PORT: Sent: rank 1 on the board, N points"
+  const std::string said =
+      "the board at http://127.0.0.1:" + std::to_string(port_) + ": Sent: rank 1 on the board, ";
+  const size_t saidAt = err.find(said);
+  ASSERT_NE(saidAt, std::string::npos) << err;
+  const size_t digits = saidAt + said.size();
+  const size_t end = err.find(" points\n", digits);
+  ASSERT_NE(end, std::string::npos) << err;
+  const std::string points = err.substr(digits, end - digits);
+  ASSERT_FALSE(points.empty()) << err;
+  ASSERT_EQ(points.find_first_not_of("0123456789"), std::string::npos) << err;
   EXPECT_EQ(count(err, "the board at "), 1u) << "U again only says the answer again\n" << err;
   EXPECT_GT(noticePixels(afterU), 1000) << "no notice of the answer";
 
@@ -138,7 +142,7 @@ TEST_F(WindowSendsScore, UAtTheClosingScreenPutsTheRunOnTheBoardOnce) {
   const auto list = body(scores);
   ASSERT_EQ(list.size(), 1u) << scores->body;
   EXPECT_EQ(list[0]["name"], "Zoë pilot");
-  EXPECT_EQ(list[0]["score"].dump(), m[1].str());
+  EXPECT_EQ(list[0]["score"].dump(), points);
   EXPECT_EQ(list[0]["ending"], "closed");
   // What was sent is the window's own run up to U: the same keys, and none
   // of them a U.
