@@ -319,7 +319,8 @@ void WebPlatform::handleKeyDown(const PageEvent& e) {
   // The entry as a number: its character code, or 256 times its scan code.
   reportKey("key", e.name,
             entry->code != 0 ? static_cast<uint8_t>(entry->code)
-                             : 256 * static_cast<uint8_t>(entry->scan));
+                             : 256 * static_cast<uint8_t>(entry->scan),
+            *entry);
   repeater_.press(e.key, *entry, nanosNow());
 }
 
@@ -357,12 +358,12 @@ void WebPlatform::pollEvents() {
   if (keys_ != nullptr && !skipping_ && !paused_) {
     repeater_.emitDue(nanosNow(), [this](KeyEntry k) {
       keys_->press(k);
-      reportKey("repeat", "", 0);
+      reportKey("repeat", "", 0, k);
     });
   }
 }
 
-void WebPlatform::reportKey(const char* what, const char* name, int number) {
+void WebPlatform::reportKey(const char* what, const char* name, int number, KeyEntry entry) {
   // A key that comes during a wait for a moment is seen by the game from
   // the first tick that begins at or after that moment (the frame's next
   // look at the keys), as a key pressed at the start of that tick on virtual
@@ -371,6 +372,7 @@ void WebPlatform::reportKey(const char* what, const char* name, int number) {
                            ? (waitUntil_ + kCyclesPerTick - 1) / kCyclesPerTick - startTick_
                            : tick();
   reportAt(seen, what, name, number);
+  if (keyListener_) keyListener_(seen, entry);
 }
 
 void WebPlatform::waitToPlayAgain() {

@@ -9,10 +9,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "machine/display_state.h"
+#include "machine/keyboard.h"
 #include "machine/platform.h"
 #include "platform/shared/game_clock.h"
 #include "platform/shared/key_repeat.h"
@@ -73,6 +75,12 @@ class WebPlatform : public Platform {
   bool playAgainAsked() const { return playAgain_; }
   void waitToPlayAgain();
 
+  // Called with each key handed to the game and the tick the game sees it
+  // in, as the runner would press it (the page keeps its runs so).
+  void setKeyListener(std::function<void(int64_t, KeyEntry)> listener) {
+    keyListener_ = std::move(listener);
+  }
+
   // Ticks since the clock tick the run started in.
   int64_t tick() { return now() / kCyclesPerTick - startTick_; }
   int64_t startTickOfDay() const { return startTick_; }
@@ -83,7 +91,7 @@ class WebPlatform : public Platform {
   void handle(const PageEvent& e);
   void handleKeyDown(const PageEvent& e);
   bool takeOwnKey(const PageEvent& e);
-  void reportKey(const char* what, const char* name, int number);
+  void reportKey(const char* what, const char* name, int number, KeyEntry entry);
   void presentIfChanged(int64_t until);
   void present();
   void setPaused(bool on);
@@ -111,6 +119,7 @@ class WebPlatform : public Platform {
   const DisplayState* display_ = nullptr;
   KeyQueue* keys_ = nullptr;
   KeyRepeater repeater_;
+  std::function<void(int64_t, KeyEntry)> keyListener_;
 
   // Paused, the game's clock stands: it is set back by the pause's length
   // when play goes on.

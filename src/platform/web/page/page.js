@@ -348,6 +348,7 @@ const VsPage = (() => {
   page.reports = (what, detail, tick, number) => {
     const entry = { what, detail, tick, number, ms: performance.now() };
     page.log.push(entry);
+    VsRuns.report(entry);
     if (what === 'start') {
       page.ended = null;
       page.phase = 'title';
@@ -377,7 +378,8 @@ const VsPage = (() => {
   };
 
   function start() {
-    if (started) return;
+    // A page opened from a run's link shows that run, and plays no game.
+    if (started || VsRuns.holdsLink) return;
     if (!module) {
       startWhenLoaded = true;
       message.textContent = 'Loading…';
@@ -409,8 +411,9 @@ const VsPage = (() => {
              closing: module.UTF8ToString(module._vs_key_help(1)) };
     showKeys(module.UTF8ToString(module._vs_key_help(2)));
     hint.textContent = help.line;
+    await VsRuns.ready(module);
     page.loadedMs = performance.now();
-    message.textContent = touch ? 'Tap to start' : 'Press a key to start';
+    if (!VsRuns.holdsLink) message.textContent = touch ? 'Tap to start' : 'Press a key to start';
     if (startWhenLoaded) start();
   };
 
