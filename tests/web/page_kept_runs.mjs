@@ -98,7 +98,7 @@ try {
   await drop(edited, 'edited.run');
   const left = await said();
   console.log(`dropped, edited: ${left}`);
-  if (!left.includes('left the recorded checks') || !left.includes(`tick ${checks[1][1]} `)) fail(`an edited run: ${left}`);
+  if (!left.includes('left the recorded checks') || !left.includes(`left the recorded checks at tick ${checks[1][1]} `)) fail(`an edited run: ${left}`);
   await drop('x'.repeat(70000), 'large.run');
   const large = await said();
   if (!large.includes('larger than a run of 64 KB')) fail(`a large file: ${large}`);

@@ -250,7 +250,12 @@ const VsRuns = (() => {
     runs.verdict = v;
     let words;
     if (v.status === 0) words = `${from}: replayed exactly (${v.message.replace(/^replayed exactly: /, '')})`;
-    else if (v.status === 5) words = `${from} left the recorded checks: ${v.message.replace(/^check failed: /, '')}`;
+    else if (v.status === 5) {
+      // The first tick the runner's line names is where the replay left.
+      const tick = /tick (\d+)/.exec(v.message);
+      words = `${from} left the recorded checks${tick ? ` at tick ${tick[1]}` : ''} ` +
+              `(${v.message.replace(/^check failed: /, '')})`;
+    }
     else words = `${from} cannot be replayed: ${v.message}`;
     return words;
   }
