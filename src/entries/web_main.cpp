@@ -48,7 +48,9 @@ class PageReports : public vs::GameObserver {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // The page watches a recorded run so (a link's, a file's).
+  if (argc == 3 && std::strcmp(argv[1], "--watch") == 0) return vs::watchRunInPage(argv[2]);
   vs::WebPlatform platform;
   vs::reportRunKeys(platform);
   for (bool again = false;; again = true) {

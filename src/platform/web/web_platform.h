@@ -34,6 +34,7 @@ struct PageEvent {
     redraw = 4,
     playAgain = 5,   // the page's button
     screenshot = 6,  // the page's button
+    seek = 7,        // watching a run: the scrubber, to the tick `key`
   };
   int32_t type = none;
   int32_t key = 0;     // a number for the physical key (its `code`) or the touch control

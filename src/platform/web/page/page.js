@@ -393,6 +393,20 @@ const VsPage = (() => {
     module.callMain([]);
   }
 
+  // Watches a recorded run (its text) in place of a game: the game's module
+  // plays it back, the keys steering the watching. False once a game has
+  // started.
+  page.watch = (text) => {
+    if (started || !module) return false;
+    started = true;
+    page.startedMs = performance.now();
+    message.style.display = 'none';
+    module.FS.writeFile('watch.run', text);
+    module.callMain(['--watch', 'watch.run']);
+    return true;
+  };
+  page.post = post;
+
   page.load = async () => {
     try {
       const picture = fetch('vskim.vsk').then((r) => (r.ok ? r.arrayBuffer() : null)).catch(() => null);

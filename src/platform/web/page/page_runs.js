@@ -113,8 +113,39 @@ const VsRuns = (() => {
     keep(record);
   }
 
+  // Watching a run: what the page says of it, and the scrubber.
+  const statusLine = document.getElementById('status');
+  const scrub = document.getElementById('scrub');
+  scrub.addEventListener('input', () => VsPage.post({ type: 7, key: Number(scrub.value) }));
+  function watchReport(entry) {
+    if (entry.what === 'watchStart') {
+      scrub.max = String(entry.number);
+      scrub.hidden = false;
+      statusLine.textContent = runs.verdictWords || 'Watching a run';
+      document.getElementById('hint').textContent =
+        'Space pauses · + - speed · ← → 5 s · PgUp PgDn 30 s · Home End · . one tick · Esc leaves';
+    } else if (entry.what === 'watchLeft') {
+      statusLine.textContent = `Watching: the game left the recorded checks at tick ${entry.tick}`;
+    } else if (entry.what === 'watchSeek') {
+      scrub.value = String(entry.tick);
+    } else if (entry.what === 'watchEnd') {
+      scrub.value = String(entry.tick);
+      statusLine.textContent = entry.detail === 'exact' ? 'Watched to the end: replayed exactly'
+        : statusLine.textContent;
+    } else if (entry.what === 'watchRefused') {
+      statusLine.textContent = `This run cannot be watched: ${entry.detail}`;
+    } else if (entry.what === 'watchLeave') {
+      scrub.hidden = true;
+      statusLine.textContent = 'You left the run';
+    }
+  }
+
   // What the game reports (page.js hands each report on).
   runs.report = (entry) => {
+    if (entry.what.startsWith('watch')) {
+      watchReport(entry);
+      return;
+    }
     if (entry.what === 'start') {
       const date = new Date();
       current = { id: date.getTime() + Math.random(), date: date.toISOString(), startTick: entry.tick,
@@ -231,6 +262,7 @@ const VsRuns = (() => {
           });
           actions.append(b);
         };
+        action('Watch', 'Watch this run', () => watch(r.text, `Watching the run of ${cells[0]}`));
         action('Download', 'Save this run as a .run file', () => download(r.text, fileName(r)));
         action('Copy link', 'Copy a link that holds this run', async () => {
           runs.lastLink = await runs.linkOf(r.text);
@@ -267,8 +299,29 @@ const VsRuns = (() => {
       say(`${file.name} is larger than a run of 64 KB: not opened`);
       return;
     }
-    say(verifyGiven(await file.text(), file.name));
+    const text = await file.text();
+    const words = verifyGiven(text, file.name);
+    if (runs.verdict.status === 2) say(words);
+    else await watch(text, words);
   }
+  // Watches `text`, saying `words` of it; once a game has started, the page
+  // offers the run's link, which opens the page again to watch it.
+  async function watch(text, words) {
+    runs.verdictWords = words;
+    if (VsPage.watch(text)) {
+      say(words);
+      return;
+    }
+    const link = document.createElement('a');
+    link.href = await runs.linkOf(text);
+    link.textContent = 'Watch it';
+    say(words);
+    document.getElementById('runs-said').append(' ', link);
+  }
+  // A run's link opened in this page: the page opens again to watch it.
+  window.addEventListener('hashchange', () => {
+    if (location.hash.startsWith('#run=')) location.reload();
+  });
 
   // Once the game's module is there: the games the page was closed in are
   // kept as closed where they were left, and a link's run is verified.
@@ -284,7 +337,12 @@ const VsRuns = (() => {
       const message = document.getElementById('message');
       try {
         const text = await runs.runOfFragment(location.hash);
-        message.textContent = verifyGiven(text, 'The linked run');
+        runs.linkSaid = runs.verdictWords = verifyGiven(text, 'The linked run');
+        statusLine.textContent = runs.linkSaid;
+        message.textContent = '';
+        if (runs.verdict.status !== 2) VsPage.watch(text);
+        else message.textContent = runs.linkSaid;
+        return;
       } catch (e) {
         runs.linkProblem = e.message;
         message.textContent = `This link holds no run that can be watched: ${e.message}.`;
