@@ -100,17 +100,17 @@ int watchRunInPage(const char* file) {
 
 }  // namespace vs
 
-// The run file of the game that started at tick of day `startTick` and took
-// `keys` (a key script's lines), left at tick `stopAt` (none when negative);
-// "" when the keys are no key script. The page frees what it is given.
-extern "C" EMSCRIPTEN_KEEPALIVE char* vs_record_run(double startTick, const char* keys,
-                                                    double stopAt) {
+// The run file of the game of the key script `keys` (from its start tick,
+// noon without one), left at tick `stopAt` (none when negative); "" when the
+// keys are no key script. The page frees what it is given.
+extern "C" EMSCRIPTEN_KEEPALIVE char* vs_record_run(const char* keys, double stopAt) {
   std::istringstream in{std::string(keys)};
   std::string error;
   std::optional<vs::KeyScript> script = vs::readKeyScript(in, error);
   if (!script) return vs::handedOver("");
   return vs::handedOver(vs::recordRunOfKeys(
-      static_cast<int64_t>(startTick), std::move(script->keys), vs::pagePicture().path,
+      script->header.startTick.value_or(vs::kNoonTickOfDay), std::move(script->keys),
+      vs::pagePicture().path,
       stopAt < 0 ? std::nullopt : std::optional<int64_t>(static_cast<int64_t>(stopAt))));
 }
 

@@ -83,14 +83,19 @@ const VsRuns = (() => {
     return `${Math.floor(tenths / 600)}:${String(Math.floor(tenths / 10) % 60).padStart(2, '0')}.${tenths % 10}`;
   }
 
-  // The game's module turns a start tick and keys into the run file.
-  function recordRun(record, stopAt) {
-    const keys = module.allocateUTF8(record.keys.join('\n') + '\n');
-    const made = module._vs_record_run(record.startTick, keys, stopAt);
+  // The game's module turns a key script (its start tick in its header)
+  // into the run file of its game, left at tick `stopAt` (none when
+  // negative).
+  runs.runOfKeys = (script, stopAt = -1) => {
+    const keys = module.allocateUTF8(script);
+    const made = module._vs_record_run(keys, stopAt);
     module._free(keys);
     const text = module.UTF8ToString(made);
     module._free(made);
     return text;
+  };
+  function recordRun(record, stopAt) {
+    return runs.runOfKeys(`# start-tick ${record.startTick}\n${record.keys.join('\n')}\n`, stopAt);
   }
   function verify(text) {
     const run = module.allocateUTF8(text);
