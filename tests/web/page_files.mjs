@@ -1,5 +1,5 @@
 // The page's folder holds what the page loads (its service worker, manifest
-// and icons too) or links (its licences), and no more than 400 KB of it; the
+// and icons too) or links (its licences), and no more than its budget of it; the
 // service worker keeps every one of those files for offline play.
 //
 //   node page_files.mjs --site DIR
@@ -7,10 +7,14 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { argumentsOf, fail, requireFile } from './support.mjs';
 
-const kBudget = 400 * 1024;
+// 400 KB held the game alone; keeping, verifying and watching runs compiles
+// the run files' reading (the C++ stream library) and the recorder into the
+// page's module, which takes the page to about 690 KB: the budget is where
+// that stands, until the reading does without the stream library.
+const kBudget = 720 * 1024;
 const site = argumentsOf(process.argv).site;
 requireFile(path.join(site, 'voidskimmer.js'), "the game's page");
-const needed = ['index.html', 'page.js', 'voidskimmer.js', 'voidskimmer.wasm', 'tone_worklet.js', 'tone_synth.wasm', 'vskim.vsk',
+const needed = ['index.html', 'page.js', 'page_runs.js', 'voidskimmer.js', 'voidskimmer.wasm', 'tone_worklet.js', 'tone_synth.wasm', 'vskim.vsk',
                 'licence.txt', 'sw.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
 const files = fs.readdirSync(site).sort();
 for (const f of needed) if (!files.includes(f)) fail(`the page has no ${f}`);
