@@ -3,7 +3,8 @@
 // to its end, and from there each seek (5 s back, one tick on while paused,
 // 30 s back, 30 s and 5 s on, Home, the scrubber) shows the screen of the
 // tick it reached, equal to the native runner's dump of that tick (the
-// title's smaller screen, which the canvas enlarges smoothly, aside).
+// title's smaller screen, which the canvas enlarges smoothly, aside); and a
+// second at 16x goes sixteen seconds' ticks on.
 //
 //   node page_watch.mjs --site DIR --native RUNNER --picture vskim.vsk --modules DIR --shots DIR --scripts DIR
 import { spawnSync } from 'node:child_process';
@@ -87,6 +88,17 @@ try {
       : `the screen is ${dump.width}x${dump.height}, enlarged`));
     if (at !== expected || !same) fail(`${name}: tick ${at}, expected ${expected}, the screen ${same ? 'equal' : 'different'}`);
   }
+  // From the scrubber's tick, a second of watching at 16x (four steps up
+  // from 1x) goes some 291 ticks on, where 5 s back seeks from.
+  for (let i = 0; i < 4; i++) await page.keyboard.press('+');
+  await page.keyboard.press(' ');
+  await page.waitForTimeout(1000);
+  await page.keyboard.press(' ');
+  await page.keyboard.press('ArrowLeft');
+  await waitFor('watchSeek', null, ++seeks, 30000);
+  const went = await page.evaluate(() => VsPage.log.filter((e) => e.what === 'watchSeek').pop().tick) + kTicksOf5s - at;
+  console.log(`a second at 16x went ${went} ticks on`);
+  if (went < 150 || went > 400) fail(`a second at 16x went ${went} ticks on, not about 291`);
 } finally {
   await browser.close();
   server.close();
