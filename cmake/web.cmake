@@ -3,7 +3,7 @@
 # the core's test programs run under node. SDL, libpng and zlib are not used
 # here; the glyphs and the title picture come from the native build's own
 # generators, so VS_NATIVE_BUILD_DIR names a native build folder (built).
-set(VS_NATIVE_BUILD_DIR "" CACHE PATH "Native build folder holding glyph_gen, vskim-picture and vskim-icon")
+set(VS_NATIVE_BUILD_DIR "" CACHE PATH "Native build folder holding glyph_gen, vskim-picture, vskim-icon and vskim-page-help")
 if(NOT VS_NATIVE_BUILD_DIR OR NOT EXISTS "${VS_NATIVE_BUILD_DIR}/glyph_gen")
   message(FATAL_ERROR "The web build needs -DVS_NATIVE_BUILD_DIR=<a built native build folder> "
                       "(scripts/build-web.sh builds both)")

@@ -25,7 +25,7 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 if [ ! -f "$native/CMakeCache.txt" ]; then
   cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release
 fi
-cmake --build "$native" -j "$(nproc)" --target glyph_gen vskim-picture vskim-icon
+cmake --build "$native" -j "$(nproc)" --target glyph_gen vskim-picture vskim-icon vskim-page-help
 
 mkdir -p "$web"
 emcmake cmake -S . -B "$web" -DCMAKE_BUILD_TYPE=Release -DVS_NATIVE_BUILD_DIR="$native" \

@@ -22,13 +22,16 @@ play_packages=(
 )
 # The score board service (built only where these are found): HTTP, SOCI with
 # its SQLite and PostgreSQL backends and the headers they need, ICU's
-# character classes for players' names, OpenSSL's digests.
+# character classes for players' names, OpenSSL's digests. The HTTP library
+# and ICU also let the window send a score to the board.
 service_packages=(
   libcpp-httplib-dev libsoci-dev libboost-dev libsqlite3-dev libpq-dev libicu-dev libssl-dev
 )
-# Testing, the benchmarks, the fuzzers and the Debian package.
+# Testing, the benchmarks, the fuzzers and the Debian package; PostgreSQL
+# for the board's tests, which start a cluster of their own (installing it
+# starts the system's, which they leave alone).
 test_packages=(
-  googletest libgtest-dev libbenchmark-dev
+  googletest libgtest-dev libbenchmark-dev postgresql
   xvfb xdotool x11-utils imagemagick sox libxfixes-dev openbox weston
   clang libclang-rt-14-dev
   dpkg-dev desktop-file-utils appstream man-db lintian

@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "machine/tick_time.h"
+#include "runs/title_picture.h"
 #include "sequences/sequences.h"
+#include "service/daily_challenge.h"
 #include "service/score_service.h"
 #include "service/score_store.h"
 
@@ -21,12 +23,14 @@ namespace {
 using namespace vs::service;
 
 constexpr const char* kUsage =
-    "usage: voidskimmer-scores --db FILE [--listen HOST:PORT] [--site DIR] [--page URL]\n"
+    "usage: voidskimmer-scores --db FILE|postgresql://... [--listen HOST:PORT] [--site DIR]\n"
+    "                          [--page URL]\n"
     "                          [--workers N] [--max-ticks N] [--max-cpu-seconds N]\n"
     "                          [--request-seconds N]\n"
     "                          [--submit-rate N/SECONDS] [--read-rate N/SECONDS]\n"
     "                          [--behind-proxy] [--allow-origin ORIGIN]...\n"
-    "       voidskimmer-scores --db FILE --list [N]\n"
+    "                          [--today YYYY-MM-DD]   (for tests: the challenge's day)\n"
+    "       voidskimmer-scores --db FILE --list [N] [--challenge YYYY-MM-DD]\n"
     "       voidskimmer-scores --db FILE --remove ID\n";
 
 constexpr int kStatusBadArguments = 2;
@@ -36,6 +40,7 @@ struct Arguments {
   ServiceOptions service;
   bool list = false;
   int64_t listCount = 100;
+  std::string listDay;  // a day's challenge board, else the main one
   std::optional<int64_t> remove;
 };
 
@@ -132,6 +137,12 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& a) {
     } else if (arg == "--allow-origin") {
       if (!(v = value()) || v->empty()) return bad("an origin (https://example.org)");
       a.service.allowedOrigins.push_back(*v);
+    } else if (arg == "--today") {
+      if (!(v = value()) || !calendarDay(*v)) return bad("a day, YYYY-MM-DD");
+      a.service.today = *calendarDay(*v);
+    } else if (arg == "--challenge") {
+      if (!(v = value()) || !calendarDay(*v)) return bad("a day, YYYY-MM-DD");
+      a.listDay = *calendarDay(*v);
     } else if (arg == "--list") {
       a.list = true;
       if (i + 1 < argc && argv[i + 1][0] != '-') {
@@ -149,11 +160,12 @@ std::optional<std::string> parse(int argc, char** argv, Arguments& a) {
   }
   if (a.database.empty()) return std::string("--db names the board's database");
   if (a.list && a.remove) return std::string("--list and --remove go one at a time");
+  if (!a.listDay.empty() && !a.list) return std::string("--challenge goes with --list");
   return std::nullopt;
 }
 
-int listBoard(ScoreStore& store, int64_t n) {
-  const auto entries = store.best(n);
+int listBoard(ScoreStore& store, int64_t n, const std::string& day) {
+  const auto entries = store.best(n, day);
   if (entries.empty()) {
     std::printf("The board is empty.\n");
     return 0;
@@ -216,7 +228,7 @@ int main(int argc, char** argv) {
   if (const auto why = parse(argc, argv, a)) return refuse(*why);
   try {
     ScoreStore store(a.database);
-    if (a.list) return listBoard(store, a.listCount);
+    if (a.list) return listBoard(store, a.listCount, a.listDay);
     if (a.remove) {
       if (!store.remove(*a.remove)) {
         std::fprintf(stderr, "voidskimmer-scores: no entry %lld on the board\n",
@@ -227,12 +239,12 @@ int main(int argc, char** argv) {
       return 0;
     }
     // Runs prove their checks only with the title picture they were played
-    // with: the game's own, read from the working folder.
-    if (::access(vs::kTitlePictureFile, R_OK) != 0) {
+    // with: the game's own, found where the runner finds it.
+    if (a.service.limits.picture.path.empty()) {
       std::fprintf(stderr,
-                   "voidskimmer-scores: cannot read the title picture %s in the working folder "
-                   "(%s); runs are replayed with it\n",
-                   vs::kTitlePictureFile, std::strerror(errno));
+                   "voidskimmer-scores: cannot find the title picture %s (%s); runs are "
+                   "replayed with it\n",
+                   vs::kTitlePictureFile, vs::placesLookedIn(a.service.limits.picture).c_str());
       return 1;
     }
     return serve(store, a.service);

@@ -1,6 +1,7 @@
 // The game in its window. Every game is recorded into the folder of runs;
-// --runs lists them, --watch plays one back. What the player set in the
-// window is remembered in the settings file.
+// --runs lists them, --watch plays one back. N at the closing screen plays
+// again, in the same window, each game its own run. What the player set in
+// the window is remembered in the settings file, once at the end.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -30,14 +31,47 @@
 #include "runs/title_picture.h"
 #include "runs/verify_run.h"
 #include "sequences/sequences.h"
+#ifdef VS_HAVE_SCORE_SENDING
+#include "entries/score_sending.h"
+#endif
+
+#ifndef VS_HAVE_SCORE_SENDING
+namespace vs {
+// Without the HTTP client, no score is sent.
+struct ScoreSending {
+  void tickEnds(SdlPlatform&, const Context&, const RunRecorder&, bool) {}
+  void gameEnds(SdlPlatform&) {}
+  void finish() {}
+};
+}  // namespace vs
+#endif
 
 namespace {
 
-// Tells whether the game reached play.
-class PlayReached : public vs::GameObserver {
+// Tells the window the game's phases, for its words about the keys (the
+// title, the banner's key wait, the doors opening), and whether the game
+// reached play.
+class WindowPhases : public vs::GameObserver {
  public:
+  explicit WindowPhases(vs::SdlPlatform& platform) : platform_(platform) {}
   bool reached = false;
+  void titlePhaseBegins(const vs::Context&, const char*) override {
+    if (!titleBegun_) platform_.showKeyHelp(vs::KeyHelpPhase::title);
+    titleBegun_ = true;
+  }
+  void keyWaitBegins(const vs::Machine&) override {
+    if (!doorsOpened_) platform_.showKeyHelp(vs::KeyHelpPhase::banner);
+  }
+  void doorsFrameEnds(const vs::Context&, const char*, int16_t, int16_t) override {
+    if (!doorsOpened_) platform_.playBegins();  // the first doors are the opening ones
+    doorsOpened_ = true;
+  }
   void frameEnds(const vs::Context&, int16_t, int16_t) override { reached = true; }
+
+ private:
+  vs::SdlPlatform& platform_;
+  bool titleBegun_ = false;
+  bool doorsOpened_ = false;
 };
 
 // The error screen's line for a title picture that is missing or unreadable.
@@ -55,21 +89,28 @@ void sayIfNoPicture(const vs::Context& ctx, const vs::TitlePictureLookup& pictur
   }
 }
 
-// Plays one game in the window, recording it; returns the exit status.
-int playRecorded(vs::SdlPlatform& platform, const vs::TitlePictureLookup& picture) {
+// Plays one game in the window, recording it (and at its closing screen
+// offering to send it to the board, when `sending`); returns the exit status.
+int playOneRecorded(vs::SdlPlatform& platform, const vs::TitlePictureLookup& picture,
+                    vs::ScoreSending* sending) {
   const std::time_t started = std::time(nullptr);
   vs::RunRecorder recorder(platform.startTickOfDay(),
                            picture.path.empty() ? "none" : vs::titlePictureChecksum(picture.path));
-  PlayReached play;
+  WindowPhases play(platform);
   auto ctx = std::make_unique<vs::Context>(platform, &play);
   ctx->titlePicture = picture.path;
   platform.setKeyListener([&](int64_t tick, vs::KeyEntry key) { recorder.keyArrives(tick, key); });
-  platform.setTickListener([&](int64_t tick) { recorder.tickEnds(tick, ctx->display); });
+  platform.setTickListener([&](int64_t tick) {
+    recorder.tickEnds(tick, ctx->display);
+    if (sending != nullptr) sending->tickEnds(platform, *ctx, recorder, play.reached);
+  });
   const int status = vs::runProgram(*ctx);
+  if (sending != nullptr) sending->gameEnds(platform);
   sayIfNoPicture(*ctx, picture);
   platform.setKeyListener({});
   platform.setTickListener({});
-  // Only a game that reached play is recorded: not the title alone.
+  // Only a game that reached play is recorded: not the title alone. A game
+  // left at the closing screen to play again is recorded as closed there.
   if (ctx->endReason == vs::EndReason::kNone || !play.reached) return status;
   std::string error;
   const bool withinTick = ctx->endReason == vs::EndReason::kWindowLost;
@@ -79,6 +120,17 @@ int playRecorded(vs::SdlPlatform& platform, const vs::TitlePictureLookup& pictur
     std::fprintf(stderr, "voidskimmer: the run is not recorded: %s\n", error.c_str());
   }
   return status;
+}
+
+// Plays games in the window until one is not left to play again; the last
+// one's exit status.
+int playRecorded(vs::SdlPlatform& platform, const vs::TitlePictureLookup& picture,
+                 vs::ScoreSending* sending) {
+  for (;;) {
+    const int status = playOneRecorded(platform, picture, sending);
+    if (!platform.playAgainAsked()) return status;
+    platform.startAnotherGame();
+  }
 }
 
 int badArguments(const std::string& problem) {
@@ -97,7 +149,8 @@ vs::WindowOptions windowOptions(const vs::Settings& s, const vs::GameOptions& o)
   w.drawing = vs::drawingNamed(s.renderer).value_or(vs::Drawing::automatic);
   for (const vs::Settings::Binding& b : s.keys) {
     const auto entry = vs::gameKeyNamed(b.gameKey);
-    if (entry && vs::SdlPlatform::keyNameKnown(b.key)) w.bindings.push_back({b.key, *entry});
+    if (entry && vs::SdlPlatform::keyNameKnown(b.key))
+      w.bindings.push_back({b.key, *entry, b.gameKey});
   }
   return w;
 }
@@ -211,6 +264,17 @@ int playOrList(int argc, char** argv) {
     settings.warnings.push_back("settings file " + settingsFile + ": \"" + b.gameKey + "\" is \"" +
                                 b.key + "\", which is no key's name; left out");
   }
+#ifdef VS_HAVE_SCORE_SENDING
+  std::unique_ptr<vs::ScoreSending> sending =
+      run ? nullptr
+          : vs::ScoreSending::fromSettings(settings.settings, settingsFile, settings.warnings);
+#else
+  std::unique_ptr<vs::ScoreSending> sending;
+  if (settings.settings.scores) {
+    settings.warnings.push_back("settings file " + settingsFile +
+                                ": \"scores\" names a board, but this build sends no scores");
+  }
+#endif
   for (const std::string& warning : settings.warnings)
     std::fprintf(stderr, "voidskimmer: %s\n", warning.c_str());
   vs::WindowOptions window = windowOptions(settings.settings, options);
@@ -249,9 +313,11 @@ int playOrList(int argc, char** argv) {
   if (run) {
     platform->startAtTickOfDay(run->header.startTick.value_or(vs::kNoonTickOfDay));
   }
-  const int status = run ? watchRun(*platform, *run, picture) : playRecorded(*platform, picture);
+  const int status =
+      run ? watchRun(*platform, *run, picture) : playRecorded(*platform, picture, sending.get());
   remember(settings.settings, platform->settingsNow());
   platform.reset();  // closes the window and cuts off any tone still sounding
+  if (sending != nullptr) sending->finish();
   std::string error;
   // Watching a run changes no settings.
   if (!run && !settings.keepFile && !writeSettings(settingsFile, settings.settings, error)) {

@@ -39,11 +39,12 @@ enum class EndReason {
   kSignal,        // runner: a signal asked the run to stop
   kWatchLeft,     // watching a run: Esc
   kWatchSeek,     // watching a run: a seek backwards starts the game again
+  kReplayBound,   // runner: the run waited more often than a replay lets it
 };
 
 // The reason's name as the runner's trace writes it ("game over", "error",
 // "closed", "window lost", "input ended", "tick limit", "check failed", "write failed", "signal",
-// "left", "seek"; "" for kNone).
+// "left", "seek", "replay bound"; "" for kNone).
 constexpr const char* endReasonText(EndReason reason) {
   switch (reason) {
     case EndReason::kNone:
@@ -70,6 +71,8 @@ constexpr const char* endReasonText(EndReason reason) {
       return "left";
     case EndReason::kWatchSeek:
       return "seek";
+    case EndReason::kReplayBound:
+      return "replay bound";
   }
   return "";
 }

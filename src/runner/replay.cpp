@@ -131,6 +131,7 @@ int replayMain(int argc, char** argv) {
     maxTicks = stop;
   }
   platform.setMaxTicks(maxTicks);
+  platform.setMaxWaits(kMaxReplayWaits);
   std::optional<ScreenDumper> dumper;
   if (!opt.dumpDir.empty()) {
     DumpSettings settings;
@@ -178,7 +179,9 @@ int replayMain(int argc, char** argv) {
   if (traceFile.failed()) say(traceFile.error());
 
   const long long tick = static_cast<long long>(platform.tick());
-  if (verifier.active() && status != kStatusWriteFailed && reason != EndReason::kSignal) {
+  if (reason == EndReason::kReplayBound) {
+    std::printf("refused: %s\n", replayBoundText(platform.tick()).c_str());
+  } else if (verifier.active() && status != kStatusWriteFailed && reason != EndReason::kSignal) {
     std::string verdict;
     status = verifier.finish(ctx, status, platform.tick(), verdict);
     std::printf("%s\n", verdict.c_str());

@@ -41,6 +41,15 @@ bool readCount(const std::string& text, int64_t& out) {
   return ec == std::errc() && end == text.data() + text.size() && out >= 0;
 }
 
+}  // namespace
+
+std::string replayBoundText(int64_t tick) {
+  return "the run waits more than " + std::to_string(kMaxReplayWaits) + " times by tick " +
+         std::to_string(tick) + ", more than a replay plays";
+}
+
+namespace {
+
 // "" when `tick` is within the ticks a replay plays, else why not.
 std::string beyondBound(int64_t tick) {
   if (tick <= kMaxScriptTick) return "";

@@ -87,6 +87,14 @@ constexpr int64_t kMaxScriptTick = 20'000'000;
 constexpr size_t kMaxKeyLines = 1'000'000;
 constexpr size_t kMaxCheckLines = kMaxScriptTick / 64 + 2;
 constexpr int64_t kMaxKeyScriptBytes = int64_t{64} << 20;
+// The most waits a replay lets the game begin. A tick that passes within a
+// long wait (a key wait, the closing screen) costs next to nothing, but each
+// frame of play waits once or more and costs tens of microseconds: this
+// bound keeps any replay, whatever its keys, within about ten seconds (a
+// whole cleared level begins some thousands).
+constexpr uint64_t kMaxReplayWaits = 250'000;
+// Why a replay stopped at `tick` on kMaxReplayWaits.
+std::string replayBoundText(int64_t tick);
 // The run file formats this runner reads.
 constexpr int64_t kRunFormat = 1;
 

@@ -79,4 +79,14 @@ const RunFile& RunRecorder::finish(const Context& ctx, int64_t tick, bool within
   return run_;
 }
 
+RunFile RunRecorder::closedNow(const Context& ctx, int64_t tick) const {
+  // The game draws nothing more in its wait: the screen of now is the one
+  // its tick ends with, and the next one starts with.
+  RunRecorder copy = *this;
+  copy.tickEnds(tick, ctx.display);
+  RunFile run = copy.finish(ctx, tick + 1);
+  run.outcome->ended = "closed";
+  return run;
+}
+
 }  // namespace vs

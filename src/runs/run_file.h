@@ -72,6 +72,11 @@ class RunRecorder {
   // tick (the window lost) is kept as closed at the start of the next, where
   // a replay can stop, without the screen of its end.
   const RunFile& finish(const Context& ctx, int64_t tick, bool withinTick = false);
+  // The run as it would be kept were the game closed now, in a wait of
+  // tick `tick` (the closing screen's, where the score is sent from):
+  // closed as the time enters the next tick, with the screen of now as its
+  // last check. The recording goes on.
+  RunFile closedNow(const Context& ctx, int64_t tick) const;
 
  private:
   RunFile run_;

@@ -68,9 +68,14 @@ RunVerdict verifyRun(KeyScript script, const TitlePictureLookup& picture) {
     ctx.titlePicture = picture.path;
     RunVerifier verifier(script.header, ctx.display);
     platform.setMaxTicks(verifier.stopTick());
+    platform.setMaxWaits(kMaxReplayWaits);
     platform.setWaitToTheLimit(verifier.waitsToTheEnd());
     platform.setTickListener([&](int64_t tick) { verifier.tickEnds(tick, platform.waitsBegun()); });
     const int status = runProgram(ctx);
+    if (ctx.endReason == EndReason::kReplayBound) {
+      v.message = replayBoundText(platform.tick());
+      return v;
+    }
     v.status = verifier.finish(ctx, status, platform.tick(), v.message);
     if (v.status == 0) v.outcome = script.header.outcome;
   } catch (const std::bad_alloc&) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "machine/tick_time.h"
+#include "runs/run_file.h"
 
 namespace vs::service {
 
@@ -82,7 +83,9 @@ std::string runFragment(std::string_view runText) {
   return base64url(rawDeflate(runText));
 }
 
-std::string boardPage(const std::vector<BoardEntry>& entries, std::string_view pageUrl) {
+std::string boardPage(const std::vector<BoardEntry>& entries, std::string_view pageUrl,
+                      const BoardPageOf& of) {
+  const bool challenge = !of.challengeDay.empty();
   std::string page =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -90,7 +93,23 @@ std::string boardPage(const std::vector<BoardEntry>& entries, std::string_view p
       "<style>body{font-family:sans-serif;background:#000;color:#ccc;margin:2em}"
       "table{border-collapse:collapse}td,th{padding:.2em .8em;text-align:left}"
       "td.n{text-align:right}a{color:#8cf}</style>\n</head>\n<body>\n"
-      "<h1>Voidskimmer scores</h1>\n"
+      "<h1>Voidskimmer scores</h1>\n";
+  if (challenge) {
+    page += "<h2>The challenge of " + escapeHtml(of.challengeDay) + "</h2>\n<p>Every game of " +
+            (of.challengeDay == of.today ? std::string("today's") : std::string("this")) +
+            " challenge starts in the same tick, " + std::to_string(of.startTick) + " (" +
+            clockTextOfTick(of.startTick) +
+            "), with the title skipped, so everyone meets the same rocks at the doors. What "
+            "follows depends on play: each split reseeds the game's random numbers at the tick of "
+            "its hit. "
+            "Runs sent on that day (UTC) that start in its tick are on its board.</p>\n"
+            "<p><a href=\"/\">The main board</a></p>\n";
+  } else {
+    page += "<p><a href=\"/?challenge=" + escapeHtml(of.today) +
+            "\">Today's challenge</a>: everyone starts in tick " + std::to_string(of.startTick) +
+            " today (UTC).</p>\n";
+  }
+  page +=
       "<p>Every run on this board was replayed by the service, and gave its score. "
       "A replay proves that these keys, from this start tick, give this outcome; "
       "it does not prove that a person pressed them.</p>\n";

@@ -23,8 +23,16 @@ struct BoardEntry {
   std::string runText;
 };
 
+// Which board a page shows.
+struct BoardPageOf {
+  std::string challengeDay;  // "YYYY-MM-DD": that day's challenge; empty: the main board
+  std::string today;         // the day in UTC
+  int64_t startTick = 0;     // the challenge's start tick, of challengeDay or today
+};
+
 // The page: `pageUrl` is where the game's page is ("/play/" when the service
 // serves the site), each watch link `pageUrl#run=FRAGMENT`.
-std::string boardPage(const std::vector<BoardEntry>& entries, std::string_view pageUrl);
+std::string boardPage(const std::vector<BoardEntry>& entries, std::string_view pageUrl,
+                      const BoardPageOf& of);
 
 }  // namespace vs::service

@@ -99,6 +99,14 @@ std::string shapeRefusal(const KeyScriptHeader& header, const ReplayLimits& limi
 
 }  // namespace
 
+std::optional<int64_t> runStartTick(std::string_view text) {
+  std::istringstream in{std::string(text)};
+  std::string error;
+  const std::optional<KeyScript> script = readKeyScript(in, error);
+  if (!script || !script->header.exactStart) return std::nullopt;
+  return script->header.startTick;
+}
+
 RunProof proveRun(std::string_view text, const ReplayLimits& limits) {
   if (text.size() > limits.maxRunBytes) {
     return refused("the run is larger than " + std::to_string(limits.maxRunBytes) + " bytes");
@@ -136,6 +144,7 @@ RunProof proveRun(std::string_view text, const ReplayLimits& limits) {
     // last tick, or not at all.
     platform.setMaxTicks(verifier.stopTick().value_or(header.outcome->ticks + 1));
     platform.setWaitToTheLimit(verifier.waitsToTheEnd());
+    platform.setMaxWaits(kMaxReplayWaits);
     const double cpuLimit = threadCpuSeconds() + limits.maxCpuSeconds;
     bool outOfTime = false;
     platform.setTickListener([&](int64_t tick) {
@@ -152,6 +161,7 @@ RunProof proveRun(std::string_view text, const ReplayLimits& limits) {
       return refused("the replay took more than the board's " + seconds.str() +
                      " seconds of processor time");
     }
+    if (ctx->endReason == EndReason::kReplayBound) return refused(replayBoundText(platform.tick()));
     std::string verdict;
     verifier.finish(*ctx, status, platform.tick(), verdict);
     if (verdict.rfind("replayed exactly", 0) != 0) return refused(verdict);

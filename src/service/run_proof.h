@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,5 +38,9 @@ struct RunProof {
 // Replays `text` within `limits`. Safe to call on several threads at once:
 // each replay has a context of its own.
 RunProof proveRun(std::string_view text, const ReplayLimits& limits);
+
+// The tick of day the run says it starts in (its start-tick line), without
+// replaying it; nothing when it says none or does not read.
+std::optional<int64_t> runStartTick(std::string_view text);
 
 }  // namespace vs::service

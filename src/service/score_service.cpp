@@ -10,7 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "runs/run_file.h"
 #include "service/board_page.h"
+#include "service/daily_challenge.h"
 #include "service/player_name.h"
 
 namespace vs::service {
@@ -42,7 +44,8 @@ json entryJson(const Entry& e) {
               {"ending", e.ending},
               {"ticks", e.ticks},
               {"start_tick", e.startTick},
-              {"submitted", e.submitted}};
+              {"submitted", e.submitted},
+              {"challenge", e.challengeDay.empty() ? json(nullptr) : json(e.challengeDay)}};
 }
 
 // The number of `text`, all digits; nothing when it is not one.
@@ -124,6 +127,7 @@ ScoreService::ScoreService(const ServiceOptions& options, ScoreStore& store)
     submit(req, res, body);
   });
   server_->Get("/api/scores", [this](const auto& req, auto& res) { scores(req, res); });
+  server_->Get("/api/challenge", [this](const auto& req, auto& res) { challenge(req, res); });
   server_->Get(R"(/api/runs/([^/]+))", [this](const auto& req, auto& res) { runFile(req, res); });
   server_->Get("/", [this](const auto& req, auto& res) { board(req, res); });
   server_->Options(R"(/api/.*)", [](const auto&, auto& res) { res.status = 204; });
@@ -243,14 +247,40 @@ void ScoreService::submit(const httplib::Request&, httplib::Response& res,
   }
   const std::string& player = name->get_ref<const std::string&>();
   if (const std::string why = nameRefusal(player); !why.empty()) return refuse(res, 400, why);
+  // Today is taken once, as the submission arrives: a run sent just before
+  // midnight is on that day's board.
+  const std::string day = today();
+  const int64_t dayTick = challengeStartTick(day);
+  const auto wanted = body.find("challenge");
+  const bool forChallenge = wanted != body.end() && !wanted->is_null();
+  if (forChallenge) {
+    if (!wanted->is_string() || !calendarDay(wanted->get_ref<const std::string&>())) {
+      return refuse(res, 400, "\"challenge\" wants a day, YYYY-MM-DD");
+    }
+    if (*wanted != day) {
+      return refuse(res, 422,
+                    "the challenge of " + wanted->get<std::string>() +
+                        " is not today's: today (UTC) is " + day);
+    }
+    // The start tick is read without a replay: a run for another tick goes
+    // to the main board, not here.
+    const std::optional<int64_t> start = runStartTick(runText);
+    if (start != dayTick) {
+      return refuse(res, 422,
+                    "the run starts in tick " + (start ? std::to_string(*start) : "(none)") +
+                        ", today's challenge in tick " + std::to_string(dayTick) +
+                        ": it may enter the main board, without \"challenge\"");
+    }
+  }
 
   const RunProof proof = pool_.prove(runText).get();
   if (!proof.verified) return refuse(res, 422, proof.refusal);
-  const ScoreStore::Added added =
-      store_.add({player, proof.outcome.score, proof.outcome.ended, proof.outcome.ticks,
-                  proof.startTick, proof.gameDigest, runText});
+  const ScoreStore::Added added = store_.add(
+      {player, proof.outcome.score, proof.outcome.ended, proof.outcome.ticks, proof.startTick,
+       proof.gameDigest, runText, proof.startTick == dayTick ? day : std::string()});
   json out = entryJson(added.entry);
   out["rank"] = added.rank;
+  if (added.challengeRank != 0) out["challenge_rank"] = added.challengeRank;
   out["duplicate"] = added.duplicate;
   answer(res, added.duplicate ? 200 : 201, out);
 }
@@ -262,9 +292,38 @@ void ScoreService::scores(const httplib::Request& req, httplib::Response& res) {
     if (!n || *n < 1) return refuse(res, 400, "limit wants a whole number from 1");
     limit = std::min<int64_t>(*n, options_.boardMax);
   }
+  const auto day = dayParameter(req, res, "challenge", false);
+  if (!day) return;
   json out = json::array();
-  for (const Entry& e : store_.best(limit)) out.push_back(entryJson(e));
+  for (const Entry& e : store_.best(limit, *day)) out.push_back(entryJson(e));
   answer(res, 200, out);
+}
+
+std::string ScoreService::today() const {
+  return options_.today.empty() ? todayInUtc() : options_.today;
+}
+
+std::optional<std::string> ScoreService::dayParameter(const httplib::Request& req,
+                                                      httplib::Response& res, const char* name,
+                                                      bool todayWhenAbsent) {
+  if (!req.has_param(name)) return todayWhenAbsent ? today() : std::string();
+  std::optional<std::string> day = calendarDay(req.get_param_value(name));
+  if (!day) refuse(res, 400, std::string(name) + " wants a day, YYYY-MM-DD");
+  return day;
+}
+
+void ScoreService::challenge(const httplib::Request& req, httplib::Response& res) {
+  const auto day = dayParameter(req, res, "day", true);
+  if (!day) return;
+  const int64_t tick = challengeStartTick(*day);
+  answer(res, 200,
+         json{{"day", *day},
+              {"today", *day == today()},
+              {"start_tick", tick},
+              {"clock", clockTextOfTick(tick)},
+              {"ends", dayAfter(*day) + "T00:00:00Z"},
+              {"scores", "/api/scores?challenge=" + *day},
+              {"board", "/?challenge=" + *day}});
 }
 
 void ScoreService::runFile(const httplib::Request& req, httplib::Response& res) {
@@ -277,13 +336,17 @@ void ScoreService::runFile(const httplib::Request& req, httplib::Response& res) 
                  "inline; filename=\"voidskimmer-" + std::to_string(*id) + ".run\"");
 }
 
-void ScoreService::board(const httplib::Request&, httplib::Response& res) {
+void ScoreService::board(const httplib::Request& req, httplib::Response& res) {
+  const auto day = dayParameter(req, res, "challenge", false);
+  if (!day) return;
   std::vector<BoardEntry> entries;
-  for (Entry& e : store_.best(options_.boardDefault)) {
+  for (Entry& e : store_.best(options_.boardDefault, *day)) {
     std::string text = store_.runText(e.id).value_or("");
     entries.push_back({std::move(e), std::move(text)});
   }
-  res.set_content(boardPage(entries, options_.pageUrl), "text/html; charset=utf-8");
+  const std::string now = today();
+  BoardPageOf of{*day, now, challengeStartTick(day->empty() ? now : *day)};
+  res.set_content(boardPage(entries, options_.pageUrl, of), "text/html; charset=utf-8");
   res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
 }
 

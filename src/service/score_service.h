@@ -3,10 +3,17 @@
 //
 //   POST /api/runs         {"name": NAME, "run": RUN_FILE_TEXT}: the run replayed and,
 //                          when it proves its score, entered (201; 200 with
-//                          "duplicate": true for a game already there)
-//   GET  /api/scores?limit=N   the best entries, best first
+//                          "duplicate": true for a game already there). A run
+//                          that starts in today's challenge tick joins today's
+//                          board too; with "challenge": DAY it must (422
+//                          otherwise, before any replay), and DAY must be today
+//   GET  /api/challenge[?day=DAY]  the day's challenge: its start tick
+//   GET  /api/scores?limit=N[&challenge=DAY]   the best entries, best first:
+//                          of the whole board, or of a day's challenge
 //   GET  /api/runs/ID      an entry's run file as it was sent
-//   GET  /                 the board as HTML, without script
+//   GET  /[?challenge=DAY] the board (or a day's) as HTML, without script
+//
+// DAY is "YYYY-MM-DD", in UTC.
 //   GET  /play/...         the game's site, when given one
 //
 // Every refusal is one JSON object {"error": WHY} with a status that says
@@ -15,6 +22,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +54,9 @@ struct ServiceOptions {
   int ioTimeoutSeconds = 5;  // for each read and write of a connection
   int requestSeconds = 10;   // for a submission's whole body
   int boardDefault = 50, boardMax = 500;
+  // The day in UTC that the challenge takes for today, for tests; empty:
+  // the real one.
+  std::string today;
 };
 
 class ScoreService {
@@ -65,6 +76,12 @@ class ScoreService {
   void submit(const httplib::Request& req, httplib::Response& res, const std::string& body);
   void scores(const httplib::Request& req, httplib::Response& res);
   void runFile(const httplib::Request& req, httplib::Response& res);
+  void challenge(const httplib::Request& req, httplib::Response& res);
+  // The day a request's parameter `name` names, else today; nothing (with
+  // `res` the answer) when it names none.
+  std::optional<std::string> dayParameter(const httplib::Request& req, httplib::Response& res,
+                                          const char* name, bool todayWhenAbsent);
+  std::string today() const;
   void board(const httplib::Request& req, httplib::Response& res);
   bool screen(const httplib::Request& req, httplib::Response& res);
   std::string clientAddress(const httplib::Request& req) const;

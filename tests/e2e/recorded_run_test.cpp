@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <sstream>
+#include <tuple>
 
 #include "e2e/script_reading.h"
 #include "game/game.h"
@@ -12,6 +13,7 @@
 #include "runs/run_file.h"
 #include "runs/run_store.h"
 #include "runs/title_picture.h"
+#include "sequences/sequences.h"
 #include "support/child_process.h"
 #include "support/folder_test.h"
 #include "support/recorded_run.h"
@@ -171,6 +173,35 @@ TEST_F(RecordedRun, ClosedRunStopsWhereTheWindowWasClosed) {
       r.output.find("replayed exactly: 6 checks matched, ended closed with score 0 at tick 300"),
       std::string::npos)
       << r.output;
+}
+
+// A replay stops the game at the bound on its waits, as refused: each frame
+// of play waits, so that bound is what keeps a replay within seconds
+// whatever its keys. A whole cleared level begins far fewer.
+TEST_F(RecordedRun, AReplayStopsAtTheBoundOnItsWaits) {
+  withTitlePicture();
+  std::optional<KeyScript> script = readScript(
+      readWholeFile(std::string(VS_TEST_DATA) + "/scripts/clear_level.keys").c_str(), nullptr);
+  ASSERT_TRUE(script);
+  const auto play = [&](std::optional<uint64_t> maxWaits) {
+    HeadlessPlatform platform(script->header.startTick.value_or(kNoonTickOfDay));
+    platform.setKeys(script->keys);
+    platform.setMaxWaits(maxWaits);
+    Context ctx(platform);
+    ctx.titlePicture = (dir_ / kTitlePictureFile).string();
+    const int status = runProgram(ctx);
+    return std::tuple(status, ctx.endReason, platform.waitsBegun(), platform.tick());
+  };
+  const auto [status, reason, waits, ticks] = play(std::nullopt);
+  EXPECT_EQ(reason, EndReason::kGameOver);
+  EXPECT_LT(waits * 20, kMaxReplayWaits) << "a cleared level began " << waits << " waits";
+  const auto [cutStatus, cutReason, cutWaits, cutTicks] = play(waits / 2);
+  EXPECT_EQ(cutStatus, 2);
+  EXPECT_EQ(cutReason, EndReason::kReplayBound);
+  EXPECT_EQ(cutWaits, waits / 2);
+  EXPECT_LT(cutTicks, ticks);
+  EXPECT_EQ(replayBoundText(cutTicks), "the run waits more than 250000 times by tick " +
+                                           std::to_string(cutTicks) + ", more than a replay plays");
 }
 
 // A run ends at its outcome's tick, whatever the game waits for there: one

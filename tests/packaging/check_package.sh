@@ -3,10 +3,13 @@
 # checker (lintian) finds nothing in it, its desktop entry, AppStream
 # metainfo and manual pages are valid, the files it installs, its run-time
 # dependencies, and the game starting from where the package puts it.
-# usage: check_package.sh SOURCE_DIR BUILD_DIR
+# usage: check_package.sh SOURCE_DIR BUILD_DIR [released | sanitized]
+# A sanitized build is not fortified (the sanitizers stand in for it), so
+# there lintian's one note of that is no finding.
 set -euo pipefail
 source_dir=$1
 build_dir=$2
+kind=${3:-released}
 for tool in cpack dpkg-deb desktop-file-validate appstreamcli man lintian; do
   if ! command -v "$tool" > /dev/null; then
     echo "$tool is not installed"
@@ -35,7 +38,9 @@ deb=$(ls "$scratch"/out/voidskimmer_*_*.deb)
 
 # Every tag lintian has, its informational ones included (it says so on
 # standard error when run as root, which is no finding).
-if ! findings=$(lintian --info --display-info --fail-on error,warning,info "$deb" 2>&1); then
+suppress=()
+if [ "$kind" = sanitized ]; then suppress=(--suppress-tags hardening-no-fortify-functions); fi
+if ! findings=$(lintian --info --display-info "${suppress[@]}" --fail-on error,warning,info "$deb" 2>&1); then
   grep -v '^running with root privileges' <<< "$findings" >&2
   fail "lintian"
 fi

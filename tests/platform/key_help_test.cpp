@@ -71,6 +71,7 @@ TEST(KeyHelp, ClosingLine) {
   EXPECT_EQ(closingKeysLine({}), "Enter leaves · N plays again");
   EXPECT_EQ(closingKeysLine({{{"enter", "E"}}, {}}), "Enter or E leaves · N plays again");
   EXPECT_EQ(closingKeysLine(withPad()), "Enter or Start leaves · N plays again");
+  EXPECT_EQ(closingKeysLine({}, true), "Enter leaves · N plays again · U sends the score");
 }
 
 // The whole list: every key of the game, of the window and of watching,
@@ -82,7 +83,7 @@ TEST(KeyHelp, ListHasEveryKeyInAColumn) {
   for (const std::string& line : plain) all += line + "\n";
   for (const char* key :
        {"Left, Right", "Up, Down", "Space", "Enter", "Esc", "any key", "P or Pause", "Tab", "M",
-        "- and +", "F12", "F11 or Alt+Enter", "N", "F1", "PgDn, PgUp", "Home, End", "."}) {
+        "- and +", "F12", "F11 or Alt+Enter", "N", "U", "F1", "PgDn, PgUp", "Home, End", "."}) {
     EXPECT_NE(all.find("\n  " + std::string(key) + "  "), std::string::npos) << key;
   }
   EXPECT_EQ(all.find("controller"), std::string::npos);
@@ -108,6 +109,27 @@ TEST(KeyHelp, ListHasEveryKeyInAColumn) {
   EXPECT_NE(rows.find("A game controller:\n  d-pad or left stick  "), std::string::npos) << rows;
 }
 
+// The page's list: the game's keys as the window's, its own keys under its
+// own heading (F1 is a key of the game there, a screenshot a download, and
+// the page sends no score), and no watching.
+TEST(KeyHelp, PageListIsTheWindowsButForItsOwnKeys) {
+  KeyHelpKeys page;
+  page.platform = KeyHelpPlatform::page;
+  const std::vector<std::string> inPage = keyHelpList(page);
+  std::vector<std::string> expected;
+  for (const std::string& line : keyHelpList({})) {
+    if (line == "Watching a run:") break;
+    if (line.rfind("  F1  ", 0) == 0 || line.rfind("  U  ", 0) == 0) continue;
+    if (line.rfind("  F12  ", 0) == 0) {
+      expected.push_back(line.substr(0, line.find("screenshot")) + "screenshot, as a download");
+    } else {
+      expected.push_back(line == "The window's keys:" ? "The page's keys:" : line);
+    }
+  }
+  // The window's column is as wide as its widest keys, which the page has too.
+  EXPECT_EQ(inPage, expected);
+}
+
 // Every text the help gives fits a notice's width, and every character of
 // it is one the window's 8x16 glyphs draw (the joining dot among them).
 TEST(KeyHelp, TextsFitAndEveryCharacterHasAGlyph) {
@@ -117,8 +139,10 @@ TEST(KeyHelp, TextsFitAndEveryCharacterHasAGlyph) {
   texts.push_back(keyHelpLine(keys, KeyHelpPhase::banner));
   texts.push_back(keyHelpLine(keys, KeyHelpPhase::title));
   texts.push_back(watchKeysLine());
-  texts.push_back(closingKeysLine(keys));
+  texts.push_back(closingKeysLine(keys, true));
   texts.push_back(volumeNotice(9, 10, true));
+  texts.push_back(muteNotice(true));
+  texts.push_back(pausedNotice());
   for (const std::string& text : texts) {
     for (const std::string& line : wrapKeyHelp(text, kNoticeColumns)) {
       const std::string bytes = utf8ToCp437(line.c_str());

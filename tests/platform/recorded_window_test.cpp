@@ -192,6 +192,21 @@ INSTANTIATE_TEST_SUITE_P(Endings, RecordedWindow,
                                            "closedInThePause", "closedAsTheDoorsClose"),
                          [](const auto& p) { return p.param; });
 
+// Only a game that reached play is recorded: Tab to the banner, its key,
+// the doors, then the window closed; how the game ended.
+testing::Exit playIntoTheDoorsAndClose(XSession& x, Child& game) {
+  std::string window;
+  EXPECT_TRUE(
+      testing::eventually([&] { return (window = x.gameWindow().value_or("")) != ""; }, 30s));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(x.key(window, "Tab"));
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(x.key(window, "Return"));
+  std::this_thread::sleep_for(5s);
+  EXPECT_TRUE(x.requestClose(window));
+  return game.wait(20s);
+}
+
 // A folder of runs that cannot be made costs one warning line; the game is
 // played and ends as ever.
 TEST(RecordedWindowFolder, UnwritableCostsOneWarningLine) {
@@ -206,18 +221,7 @@ TEST(RecordedWindowFolder, UnwritableCostsOneWarningLine) {
              Child::Env{{"DISPLAY", x.display()},
                         {"SDL_AUDIODRIVER", "dummy"},
                         {"XDG_DATA_HOME", (folder / "data").string()}});
-  std::string window;
-  ASSERT_TRUE(
-      testing::eventually([&] { return (window = x.gameWindow().value_or("")) != ""; }, 30s));
-  // Only a game that reached play is recorded: Tab to the banner, its key,
-  // and the doors.
-  std::this_thread::sleep_for(500ms);
-  ASSERT_TRUE(x.key(window, "Tab"));
-  std::this_thread::sleep_for(1s);
-  ASSERT_TRUE(x.key(window, "Return"));
-  std::this_thread::sleep_for(5s);
-  ASSERT_TRUE(x.requestClose(window));
-  const testing::Exit exit = game.wait(20s);
+  const testing::Exit exit = playIntoTheDoorsAndClose(x, game);
   EXPECT_TRUE(exit.exited && exit.status == 0) << exit.describe();
   EXPECT_EQ(std::count(exit.err.begin(), exit.err.end(), '\n'), 1) << exit.err;
   EXPECT_NE(exit.err.find("voidskimmer: the run is not recorded: cannot make "), std::string::npos)
@@ -244,16 +248,7 @@ TEST(RecordedWindowFolder, AFileSizeLimitCostsAWarning) {
                  {"SDL_AUDIODRIVER", "dummy"},
                  {"XDG_CONFIG_HOME", (folder / "config").string()},
                  {"XDG_DATA_HOME", (folder / "data").string()}});
-  std::string window;
-  ASSERT_TRUE(
-      testing::eventually([&] { return (window = x.gameWindow().value_or("")) != ""; }, 30s));
-  std::this_thread::sleep_for(500ms);
-  ASSERT_TRUE(x.key(window, "Tab"));
-  std::this_thread::sleep_for(1s);
-  ASSERT_TRUE(x.key(window, "Return"));
-  std::this_thread::sleep_for(5s);
-  ASSERT_TRUE(x.requestClose(window));
-  const testing::Exit exit = game.wait(20s);
+  const testing::Exit exit = playIntoTheDoorsAndClose(x, game);
   EXPECT_TRUE(exit.exited && exit.status == 0) << exit.describe();
   EXPECT_NE(exit.err.find("voidskimmer: the run is not recorded: cannot write in "),
             std::string::npos)

@@ -178,12 +178,33 @@ TEST_F(SdlPlatformTest, KeysEnterTheQueueOnceEach) {
   pushKey(SDLK_UP);
   pushKey(SDLK_RETURN);
   pushKey(SDLK_ESCAPE);
-  pushKey(SDLK_F1);
+  pushKey(SDLK_F2);
   platform_->pollEvents();
   // Keys reach the game as its time enters the next tick, not before.
   EXPECT_TRUE(machine_->keys.empty());
   platform_->wait(platform_->now() + kCyclesPerTick, false);
-  EXPECT_EQ(queued(), std::string(" M\0H\r\x1b\0\x3b", 8));
+  EXPECT_EQ(queued(), std::string(" M\0H\r\x1b\0\x3c", 8));
+}
+
+// F1 is the window's: it shows the whole list of keys, and the next key (a
+// letter with its text) takes the list away and goes no further; the key
+// after that is the game's again.
+TEST_F(SdlPlatformTest, F1AndTheKeyAfterItStayWithTheWindow) {
+  pushKey(SDLK_F1);
+  platform_->pollEvents();
+  EXPECT_TRUE(platform_->keyListShown());
+  pushKey(SDLK_x);
+  pushText("x");
+  platform_->pollEvents();
+  EXPECT_FALSE(platform_->keyListShown());
+  pushKey(SDLK_F1);
+  pushKey(SDLK_RETURN);
+  pushKey(SDLK_a);
+  pushText("a");
+  platform_->pollEvents();
+  platform_->wait(platform_->now() + kCyclesPerTick, false);
+  EXPECT_FALSE(platform_->keyListShown());
+  EXPECT_EQ(queued(), "a");
 }
 
 // A key that comes while the window sleeps on its events, or just after the
@@ -546,6 +567,41 @@ TEST_F(SdlPlatformTest, PauseHoldsTheClockUntilPlayedOn) {
   EXPECT_EQ(queued(), "P");
 }
 
+// While the closing screen offers to send the score, a small u is the
+// window's: it calls the offer and never reaches the game; paused, it does
+// nothing; a capital U, and any u without the offer, is the game's.
+TEST_F(SdlPlatformTest, UIsTheWindowsKeyOnlyWhileSendingIsOffered) {
+  int sends = 0;
+  platform_->offerSending([&] { ++sends; });
+  const auto typeU = [&](uint16_t mod, const char* text) {
+    pushKey(SDLK_u, mod);
+    pushText(text);
+    platform_->wait(platform_->now() + kCyclesPerTick, false);
+  };
+  typeU(0, "u");
+  typeU(0, "u");
+  EXPECT_EQ(sends, 2);
+  typeU(KMOD_LSHIFT, "U");
+  EXPECT_EQ(queued(), "U");
+  pushKey(SDLK_p);
+  pushText("p");
+  platform_->pollEvents();
+  EXPECT_NE(platform_->notice().find("PAUSED"), std::string::npos);
+  pushKey(SDLK_u);
+  pushText("u");
+  platform_->pollEvents();
+  EXPECT_EQ(sends, 2) << "sent while paused";
+  pushKey(SDLK_p);
+  pushText("p");
+  platform_->pollEvents();
+  EXPECT_EQ(platform_->notice(), "");
+  platform_->offerSending({});
+  typeU(0, "u");
+  EXPECT_EQ(sends, 2);
+  EXPECT_EQ(queued(), "u");
+  EXPECT_EQ(platform_->notice(), "");
+}
+
 // Closed while paused, the game still ends, at the end of its tick.
 TEST_F(SdlPlatformTest, ClosingWhilePausedEndsTheGame) {
   pushKey(SDLK_p);
@@ -733,7 +789,9 @@ TEST_F(SdlPlatformTest, BoundKeysEnterTheirGameKeys) {
   machine_.reset();
   platform_.reset();
   WindowOptions options;
-  options.bindings = {{"W", scanKey(scan::kUp)}, {"Space", KeyEntry{13, 0}}, {"NoSuchKey", {}}};
+  options.bindings = {{"W", scanKey(scan::kUp), "up"},
+                      {"Space", KeyEntry{13, 0}, "enter"},
+                      {"NoSuchKey", {}, "fire"}};
   std::string failure;
   platform_ = SdlPlatform::create(failure, options);
   ASSERT_NE(platform_, nullptr) << failure;

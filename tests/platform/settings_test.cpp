@@ -158,6 +158,87 @@ TEST(Settings, EachBadFieldIsMendedOrLeftOutAlone) {
   EXPECT_EQ(r.settings.keys[0].key, "Left Ctrl");
 }
 
+// The score board's address: http or https, a host, a port (the scheme's
+// by default) and the folder the board stands in.
+TEST(Settings, ScoreBoardAddresses) {
+  struct Case {
+    const char* url;
+    const char* origin;  // nullptr: refused
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080", ""},
+      {"https://scores.example.org/", "https://scores.example.org:443", ""},
+      {"http://board.example.org/voidskimmer/", "http://board.example.org:80", "/voidskimmer"},
+      {"http://[::1]:9000/b", "http://[::1]:9000", "/b"},
+      {"ftp://example.org:21", nullptr, ""},
+      {"127.0.0.1:8080", nullptr, ""},
+      {"http://:8080", nullptr, ""},
+      {"http://example.org:0", nullptr, ""},
+      {"http://example.org:65536", nullptr, ""},
+      {"http://example.org:80x", nullptr, ""},
+      {"http://example.org:", nullptr, ""},
+      {"http://user@example.org:80", nullptr, ""},
+      {"http://example.org:80/a b", nullptr, ""},
+      {"http://example.org:80/?q", nullptr, ""},
+      {"http://[::1:80", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    std::string why;
+    const std::optional<ServerUrl> u = parseServerUrl(c.url, why);
+    ASSERT_EQ(u.has_value(), c.origin != nullptr) << why;
+    if (!u) {
+      EXPECT_FALSE(why.empty());
+      continue;
+    }
+    EXPECT_EQ(u->origin(), c.origin);
+    EXPECT_EQ(u->folder, c.folder);
+  }
+}
+
+// "scores" names a board and a name, both or neither: kept and written back
+// when whole; otherwise left out with a warning, and kept in the file as it
+// was for the player to mend.
+TEST(Settings, ScoresAreABoardAndANameOrNothing) {
+  testing::ScratchFolder scratch("settings-scores");
+  const std::string path = (scratch.path() / "settings.json").string();
+  struct Case {
+    const char* scores;
+    const char* warning;  // nullptr: taken
+  };
+  const Case cases[] = {
+      {R"({"server": "http://127.0.0.1:8080", "name": "Zoë", "later": [1]})", nullptr},
+      {R"({"server": "http://127.0.0.1:8080"})", "\"scores\" has no name; left out"},
+      {R"({"name": "Zoë"})", "\"scores\" has no server; left out"},
+      {R"({"server": "gopher://x:70", "name": "Zoë"})",
+       "\"server\" is not an address starting http:// or https://; left out"},
+      {R"({"server": "http://127.0.0.1:8080", "name": 7})",
+       "\"name\" is not a text of at most 256 bytes; left out"},
+      {R"("http://127.0.0.1:8080")", "\"scores\" is not an object; left out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scores);
+    std::ofstream(path) << "{\"volume\": 3,\n \"scores\": " << c.scores << "}";
+    SettingsRead r = readSettings(path);
+    if (c.warning == nullptr) {
+      EXPECT_TRUE(r.warnings.empty());
+      ASSERT_TRUE(r.settings.scores.has_value());
+      EXPECT_EQ(r.settings.scores->server, "http://127.0.0.1:8080");
+      EXPECT_EQ(r.settings.scores->name, "Zoë");
+    } else {
+      ASSERT_EQ(r.warnings.size(), 1u);
+      EXPECT_NE(r.warnings[0].find(" line 2: " + std::string(c.warning)), std::string::npos)
+          << r.warnings[0];
+      EXPECT_FALSE(r.settings.scores.has_value());
+    }
+    std::string error;
+    ASSERT_TRUE(writeSettings(path, r.settings, error)) << error;
+    EXPECT_EQ(nlohmann::json::parse(testing::readWholeFile(path))["scores"],
+              nlohmann::json::parse(c.scores));
+  }
+}
+
 // Two games ending together both write the file: whichever writes last wins
 // whole, and the file parses after every round.
 TEST(Settings, TwoWritersAtOnceLeaveAWholeFile) {

@@ -1,5 +1,5 @@
-#include "machine/tick_time.h"
 #include "platform/shared/watch_overlay.h"
+#include "machine/tick_time.h"
 
 #include <gtest/gtest.h>
 

@@ -94,5 +94,76 @@ TEST(WindowPresenter, PresentsOfChangedRunsMatchAWholeRedraw) {
   SDL_Quit();
 }
 
+// The rows of `pixels` (`width` wide) that hold the dark box of words.
+std::pair<int, int> boxRowsOf(const std::vector<uint32_t>& pixels, int width) {
+  int first = -1, end = 0;
+  const int height = static_cast<int>(pixels.size()) / width;
+  for (int y = 0; y < height; ++y) {
+    int count = 0;
+    for (int x = 0; x < width; ++x)
+      count += (pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF) == 0x101010;
+    if (count < 50) continue;
+    if (first < 0) first = y;
+    end = y + 1;
+  }
+  return {std::max(first, 0), end};
+}
+
+// The words about the keys go where the layout puts them: the one line at
+// the picture's foot, below a notice; the keys of watching just above the
+// overlay's band, in place of the line while the overlay shows; the whole
+// list in the middle. Taken away, they leave the window as it was.
+TEST(WindowPresenter, TheWordsAboutTheKeysGoWhereTheLayoutPutsThem) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  {
+    std::string failure;
+    std::unique_ptr<WindowPresenter> window = WindowPresenter::open(failure, Drawing::processor);
+    ASSERT_NE(window, nullptr) << failure;
+    SDL_SetWindowSize(window->window(), 1280, 960);
+    DisplayState d;
+    setScreenMode(d, 12);
+    window->invalidate();
+    window->presentChanges(d);
+    const std::vector<uint32_t> bare = windowPixels(window->window());
+    const auto shown = [&] {
+      window->presentChanges(d);
+      return boxRowsOf(windowPixels(window->window()), 1280);
+    };
+    const PictureLayout layout = window->layoutNow({640, 480});
+
+    window->setKeyHelp({"Arrows turn and thrust"});
+    const auto line = shown();
+    const WindowPresenter::BoxPlace at = window->placeBox(true, layout, {640, 480});
+    // (The box's grey edge, 2 pixels at this scale, is not its dark inside.)
+    EXPECT_EQ(line, std::make_pair(at.y + 2, at.y + at.height - 2));
+    EXPECT_GT(line.first, 960 * 9 / 10);
+    EXPECT_LE(line.second, 960);
+    window->setNotice("Saved");
+    const WindowPresenter::BoxPlace notice = window->placeBox(false, layout, {640, 480});
+    EXPECT_LE(notice.y + notice.height, line.first) << "the notice over the line";
+    window->setNotice("");
+
+    window->setWatchKeys({"Space pauses"});
+    window->setOverlay(WatchStatus{10, 100, 2, false});
+    const auto watching = shown();
+    const int band = watchOverlayRows(480) * 2;
+    EXPECT_EQ(watching.second + 2, 960 - band) << "the keys of watching stand on the overlay";
+    window->setOverlay(std::nullopt);
+    EXPECT_EQ(shown(), line) << "the line again once the overlay goes";
+
+    window->setKeyHelp(std::vector<std::string>(24, "list"), KeyHelpPlace::middle);
+    const auto list = shown();
+    EXPECT_LT(list.first, 480);
+    EXPECT_GT(list.second, 480);
+    EXPECT_NEAR(list.first + list.second, 960, 2) << "the list is centred";
+
+    window->setKeyHelp({});
+    window->presentChanges(d);
+    EXPECT_EQ(windowPixels(window->window()), bare) << "the words left something behind";
+  }
+  SDL_Quit();
+}
+
 }  // namespace
 }  // namespace vs

@@ -119,6 +119,10 @@ double unmixedShare(const RgbImage& screen, const XSession::Geometry& window,
   return static_cast<double>(same) / std::max(all, 1);
 }
 
+// The banner's rows above the line of keys the window shows over its foot
+// until the banner's first key.
+constexpr int kAboveTheKeys = 400;
+
 class WindowSession : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -155,8 +159,8 @@ class WindowSession : public ::testing::Test {
   RgbImage screenshot() {
     return x_->screenshot((folder_ / "screen.png").string()).value_or(RgbImage{});
   }
-  bool shows(const RgbImage& expected, bool litOnly = false) {
-    return comparePicture(screenshot(), geometry(), expected, litOnly).exact();
+  bool shows(const RgbImage& expected, bool litOnly = false, int endRow = 1 << 30) {
+    return comparePicture(screenshot(), geometry(), expected, litOnly, endRow).exact();
   }
   // What the game has written, its standard output and then its error.
   std::string log() const { return game_->out() + game_->err(); }
@@ -210,7 +214,8 @@ TEST_F(WindowSession, PlaysThroughFromTheBannerToTheClosingScreen) {
       10s))
       << hints;
 
-  ASSERT_TRUE(testing::eventually([&] { return shows(banner->picture); }, 90s, 250ms))
+  ASSERT_TRUE(
+      testing::eventually([&] { return shows(banner->picture, false, kAboveTheKeys); }, 90s, 250ms))
       << "the banner's key wait never showed as the headless runner draws it; "
       << comparePicture(screenshot(), geometry(), banner->picture).differing << " pixels differ";
 
@@ -224,12 +229,14 @@ TEST_F(WindowSession, PlaysThroughFromTheBannerToTheClosingScreen) {
         [&] {
           const XSession::Geometry g = geometry();
           return g.x == 0 && g.y == 0 && g.width == 1280 && g.height == 1024 &&
-                 comparePicture(screenshot(), fullscreen, banner->picture).exact();
+                 comparePicture(screenshot(), fullscreen, banner->picture, false, kAboveTheKeys)
+                     .exact();
         },
         10s))
         << keys << " fullscreen";
     ASSERT_TRUE(x_->key(window_, keys));
-    EXPECT_TRUE(testing::eventually([&] { return shows(banner->picture); }, 10s))
+    EXPECT_TRUE(
+        testing::eventually([&] { return shows(banner->picture, false, kAboveTheKeys); }, 10s))
         << keys << " back";
     const XSession::Geometry g = geometry();
     EXPECT_EQ(g.x, windowed.x);
@@ -238,7 +245,7 @@ TEST_F(WindowSession, PlaysThroughFromTheBannerToTheClosingScreen) {
     EXPECT_EQ(g.height, windowed.height);
   }
   std::this_thread::sleep_for(500ms);
-  EXPECT_TRUE(shows(banner->picture)) << "a fullscreen key started the doors";
+  EXPECT_TRUE(shows(banner->picture, false, kAboveTheKeys)) << "a fullscreen key started the doors";
 
   // A key opens the doors: the grey of the panels gives way.
   const uint8_t* grey = banner->picture.at(100, 240);
@@ -261,9 +268,10 @@ TEST_F(WindowSession, PlaysThroughFromTheBannerToTheClosingScreen) {
   ASSERT_TRUE(x_->key(window_, "space"));  // fire
   std::this_thread::sleep_for(500ms);
   ASSERT_TRUE(x_->key(window_, "Escape"));
-  EXPECT_TRUE(testing::eventually([&] { return shows(closing->picture, true); }, 15s))
+  // (Above the closing screen's keys over its foot.)
+  EXPECT_TRUE(testing::eventually([&] { return shows(closing->picture, true, 180); }, 15s))
       << "no closing screen; "
-      << comparePicture(screenshot(), geometry(), closing->picture, true).differing
+      << comparePicture(screenshot(), geometry(), closing->picture, true, 180).differing
       << " pixels differ";
 
   ASSERT_TRUE(x_->key(window_, "Return"));
@@ -312,10 +320,12 @@ TEST_F(WindowSession, WatchingShowsTheTicksTheRunnerDraws) {
     std::snprintf(name, sizeof name, "tick-%06ld.png", tick);
     return testing::readPng((folder_ / "dump" / name).string()).value_or(RgbImage{});
   };
-  // Above the overlay's band.
+  // Above the overlay's band and the keys of watching over it (a box of
+  // two lines, 44 pixels high at the scale of a 480-row picture).
   const auto showsAbove = [&](const RgbImage& screen, const RgbImage& expected) {
-    return comparePicture(screen, geometry(), expected, false,
-                          expected.height - watchOverlayRows(expected.height))
+    return comparePicture(
+               screen, geometry(), expected, false,
+               expected.height - watchOverlayRows(expected.height) - 46 * expected.height / 480)
         .exact();
   };
   const auto showsTick = [&](long tick) {
@@ -445,7 +455,8 @@ TEST_F(WindowSession, LosingTheWindowEndsTheGameWithOneLine) {
     if (phase == "in the title") {
       std::this_thread::sleep_for(1500ms);
     } else {
-      ASSERT_TRUE(testing::eventually([&] { return shows(banner->picture); }, 90s, 250ms));
+      ASSERT_TRUE(testing::eventually([&] { return shows(banner->picture, false, kAboveTheKeys); },
+                                      90s, 250ms));
     }
     if (phase == "in play") {
       ASSERT_TRUE(x_->key(window_, "Return"));
@@ -486,7 +497,8 @@ TEST_F(WindowSession, SkipScreenshotAndPause) {
   std::this_thread::sleep_for(1500ms);  // into the flame
   ASSERT_TRUE(x_->key(window_, "Tab"));
   const auto tab = std::chrono::steady_clock::now();
-  ASSERT_TRUE(testing::eventually([&] { return shows(banner->picture); }, 30s, 100ms));
+  ASSERT_TRUE(testing::eventually([&] { return shows(banner->picture, false, kAboveTheKeys); }, 30s,
+                                  100ms));
   // Watching, the banner would come this long after the Tab.
   const auto watching =
       std::chrono::milliseconds(banner->tick * 1000 * kCyclesPerTick / kTimerHz) - 1500ms;
@@ -531,6 +543,183 @@ TEST_F(WindowSession, SkipScreenshotAndPause) {
   ASSERT_TRUE(x_->key(window_, "Return"));
   expectEnd(0, 10s);
   EXPECT_EQ(log(), "");
+}
+
+// The rows of the window where the dark box of a notice or of the words
+// about the keys lies: the first and the one past the last (0, 0 for none).
+std::pair<int, int> boxRows(const RgbImage& screen, const XSession::Geometry& window) {
+  int first = -1, end = 0;
+  for (int y = 0; y < screen.height; ++y) {
+    int count = 0;
+    for (int x = 0; x < screen.width; ++x) {
+      const uint8_t* p = screen.at(x, y);
+      count += p[0] == 0x10 && p[1] == 0x10 && p[2] == 0x10;
+    }
+    if (count < 100) continue;
+    if (first < 0) first = y - window.y;
+    end = y + 1 - window.y;
+  }
+  return {std::max(first, 0), end};
+}
+
+// The runs the window recorded, oldest first.
+std::vector<fs::path> recordedRuns(const fs::path& folder) {
+  std::vector<fs::path> runs;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder / "data" / "voidskimmer" / "runs", ec))
+    runs.push_back(e.path());
+  std::sort(runs.begin(), runs.end());
+  return runs;
+}
+
+// Every key line of a run, as "TICK NAME".
+std::vector<std::string> keyLines(const std::string& run) {
+  std::vector<std::string> lines;
+  std::istringstream in(run);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  }
+  return lines;
+}
+
+// The runner's verdict on a run: status 0 and "replayed exactly", or why not.
+std::string replayVerdict(const fs::path& folder, const fs::path& run) {
+  const testing::Exit e = testing::runChild({VS_REPLAY, "--keys", run.string()}, folder, 120s);
+  if (e.exited && e.status == 0 && e.out.find("replayed exactly: ") != std::string::npos)
+    return "replayed exactly";
+  return e.describe() + e.out + e.err;
+}
+
+// The one line of keys shows over the picture at the banner's key wait, at
+// its foot, and is not in the game's picture; F1 shows the whole list over
+// the middle until the next key, and neither F1 nor that key reaches the
+// game (the banner still waits, and the run holds neither); the first key
+// of the banner takes the line away, and once the doors open no words about
+// the keys show again.
+TEST_F(WindowSession, TheKeysShowAtTheBannerAndGoWithAKey) {
+  const std::optional<Dump> banner = headlessDump(folder_ / "banner", "");
+  ASSERT_TRUE(banner.has_value());
+  startGame();
+  std::this_thread::sleep_for(1s);
+  const auto [titleTop, titleEnd] = boxRows(screenshot(), geometry());
+  EXPECT_GT(titleTop, 960 * 3 / 4) << "no line of keys at the foot of the title";
+  ASSERT_TRUE(x_->key(window_, "Tab"));
+  // Above the line, the banner as the runner draws it.
+  const auto bannerAbove = [&](int endRow) {
+    return comparePicture(screenshot(), geometry(), banner->picture, false, endRow).exact();
+  };
+  ASSERT_TRUE(testing::eventually([&] { return bannerAbove(430); }, 30s, 100ms));
+  std::pair<int, int> line;
+  EXPECT_TRUE(testing::eventually(
+      [&] {
+        line = boxRows(screenshot(), geometry());
+        return line.first > 860 && line.second <= 960;
+      },
+      5s))
+      << "the line of keys at the banner lies in rows " << line.first << " to " << line.second;
+  EXPECT_FALSE(bannerAbove(480)) << "no line over the picture's foot";
+
+  ASSERT_TRUE(x_->key(window_, "F1"));
+  std::pair<int, int> list;
+  EXPECT_TRUE(testing::eventually(
+      [&] {
+        list = boxRows(screenshot(), geometry());
+        return list.first < 300 && list.second > 700;
+      },
+      5s))
+      << "no list of keys over the middle: rows " << list.first << " to " << list.second;
+  ASSERT_TRUE(x_->key(window_, "x"));
+  EXPECT_TRUE(testing::eventually([&] { return boxRows(screenshot(), geometry()) == line; }, 5s))
+      << "the list did not go, or the line did not come back";
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(bannerAbove(430)) << "F1 or the key after it reached the game";
+
+  ASSERT_TRUE(x_->key(window_, "space"));  // the doors open
+  EXPECT_TRUE(
+      testing::eventually([&] { return boxRows(screenshot(), geometry()).second == 0; }, 5s))
+      << "the line stays after the banner's key";
+  for (int i = 0; i < 6; ++i) {
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(boxRows(screenshot(), geometry()).second, 0) << "words about the keys in play";
+  }
+  ASSERT_TRUE(x_->requestClose(window_));
+  expectEnd(0, 10s);
+  const std::vector<fs::path> runs = recordedRuns(folder_);
+  ASSERT_EQ(runs.size(), 1u);
+  const std::string run = testing::readWholeFile(runs[0]);
+  const std::vector<std::string> keys = keyLines(run);
+  ASSERT_EQ(keys.size(), 1u) << "only the banner's Space reached the game\n" << run;
+  EXPECT_NE(keys[0].find(" Space"), std::string::npos) << run;
+  EXPECT_EQ(replayVerdict(folder_, runs[0]), "replayed exactly");
+}
+
+// N at the closing screen, under the closing screen's own keys, plays again
+// in the same window: the banner (the title skipped), the line of keys
+// again, and a second run. The first run ends closed where N was pressed,
+// the second as its game ended; each replays exactly, from a start tick of
+// its own.
+TEST_F(WindowSession, NAtTheClosingScreenPlaysAgain) {
+  const std::optional<Dump> banner = headlessDump(folder_ / "banner", "");
+  ASSERT_TRUE(banner.has_value());
+  const auto bannerAbove = [&] {
+    return comparePicture(screenshot(), geometry(), banner->picture, false, 430).exact();
+  };
+  // The banner's key, the doors and a moment of play, then Esc (again,
+  // should the doors' queue be full) to the closing screen.
+  const auto playToTheClosingScreen = [&] {
+    ASSERT_TRUE(testing::eventually(bannerAbove, 30s, 100ms)) << "no banner";
+    ASSERT_TRUE(x_->key(window_, "space"));
+    std::this_thread::sleep_for(6s);
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(x_->key(window_, "Escape"));
+      std::this_thread::sleep_for(1s);
+    }
+  };
+  startGame();
+  ASSERT_TRUE(x_->key(window_, "Tab"));
+  playToTheClosingScreen();
+  std::pair<int, int> closing;
+  EXPECT_TRUE(testing::eventually(
+      [&] {
+        closing = boxRows(screenshot(), geometry());
+        return closing.first > 860 && closing.second <= 960;
+      },
+      10s))
+      << "no closing screen's keys at the foot: rows " << closing.first << " to " << closing.second;
+  const auto n = std::chrono::steady_clock::now();
+  ASSERT_TRUE(x_->key(window_, "n"));
+  ASSERT_TRUE(testing::eventually(bannerAbove, 10s, 100ms)) << "no second game's banner";
+  EXPECT_LT(std::chrono::steady_clock::now() - n, 5s) << "the title was not skipped";
+  EXPECT_GT(boxRows(screenshot(), geometry()).first, 860) << "no line of keys at the second banner";
+  playToTheClosingScreen();
+  ASSERT_TRUE(x_->key(window_, "Return"));
+  expectEnd(0, 10s);
+  EXPECT_EQ(log(), "");
+
+  const std::vector<fs::path> runs = recordedRuns(folder_);
+  ASSERT_EQ(runs.size(), 2u);
+  const std::string first = testing::readWholeFile(runs[0]);
+  const std::string second = testing::readWholeFile(runs[1]);
+  EXPECT_NE(first.find("# outcome closed score "), std::string::npos) << first;
+  EXPECT_NE(second.find("# outcome quit score "), std::string::npos) << second;
+  for (const std::string& run : {first, second}) {
+    const std::vector<std::string> keys = keyLines(run);
+    ASSERT_FALSE(keys.empty()) << run;
+    EXPECT_NE(keys.front().find(" Space"), std::string::npos) << "the banner's key\n" << run;
+    EXPECT_EQ(run.find(" n\n"), std::string::npos) << "N reached the game\n" << run;
+  }
+  const auto startTick = [](const std::string& run) {
+    const size_t at = run.find("# start-tick ");
+    return at == std::string::npos ? -1L : std::stol(run.substr(at + 13));
+  };
+  // From the real clock: the first game's title skipped on virtual time
+  // counts its ticks, not the real time it took.
+  EXPECT_GT(startTick(second), startTick(first) + 5 * 18) << first << second;
+  for (const fs::path& run : runs)
+    EXPECT_EQ(replayVerdict(folder_, run), "replayed exactly") << run;
+  const nlohmann::json settings = nlohmann::json::parse(
+      testing::readWholeFile(folder_ / "config" / "voidskimmer" / "settings.json"));
+  EXPECT_EQ(settings["volume"], 10);
 }
 
 // A pictures folder that cannot be made: a notice, nothing written, and the
@@ -715,7 +904,8 @@ TEST_F(WindowSession, UnderAWindowManager) {
     return g;
   };
   const auto showsBanner = [&](bool litOnly) {
-    return comparePicture(screenshot(), onScreen(), banner->picture, litOnly).exact();
+    return comparePicture(screenshot(), onScreen(), banner->picture, litOnly, kAboveTheKeys)
+        .exact();
   };
   startGame();
   ASSERT_TRUE(x_->key(window_, "Tab"));

@@ -73,7 +73,7 @@ TEST(BoardPage, EscapesEveryTextAndLinksEachRunToTheWatcher) {
   e.ending = "cleared";
   e.ticks = 762;
   const std::string run = "# voidskimmer run\n200 Enter\n";
-  const std::string page = service::boardPage({{e, run}}, "/play/");
+  const std::string page = service::boardPage({{e, run}}, "/play/", {});
   EXPECT_EQ(page.find("<script"), std::string::npos) << page;
   EXPECT_NE(page.find("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; &amp; &quot;co&quot;"),
             std::string::npos)
@@ -234,12 +234,18 @@ TEST_F(ServiceTest, TheOperatorListsAndRemovesEntries) {
   Exit bad = runChild({VS_SCORES, "--db", "board.sqlite", "--remove", "x"}, dir_,
                       std::chrono::seconds(30));
   EXPECT_EQ(bad.status, 2) << bad.describe();
-  // Serving needs the title picture the runs were played with.
+  // Serving needs the title picture the runs were played with: a copy of the
+  // service with none beside it, started where there is none, names where
+  // it looked.
   fs::create_directories(dir_ / "empty");
-  Exit noPicture = runChild({VS_SCORES, "--db", "board.sqlite", "--listen", "127.0.0.1:0"},
+  fs::create_directories(dir_ / "alone" / "bin");
+  fs::copy_file(VS_SCORES, dir_ / "alone" / "bin" / "voidskimmer-scores");
+  Exit noPicture = runChild({(dir_ / "alone" / "bin" / "voidskimmer-scores").string(), "--db",
+                             "board.sqlite", "--listen", "127.0.0.1:0"},
                             dir_ / "empty", std::chrono::seconds(30));
   EXPECT_EQ(noPicture.status, 1) << noPicture.describe();
-  EXPECT_NE(noPicture.err.find("cannot read the title picture vskim.vsk"), std::string::npos)
+  EXPECT_NE(noPicture.err.find("cannot find the title picture vskim.vsk (looked in "),
+            std::string::npos)
       << noPicture.err;
 }
 

@@ -33,6 +33,36 @@ inline std::string submission(const std::string& name, const std::string& run) {
   return nlohmann::json{{"name", name}, {"run", run}}.dump();
 }
 
+// Starts the service in `dir` (which holds the title picture) on a free
+// loopback port with `extra` arguments after its database's, and waits
+// until it listens; its port, or 0 (with `why`) when it did not start.
+inline std::unique_ptr<Child> startScores(const std::filesystem::path& dir,
+                                          const std::string& database,
+                                          const std::vector<std::string>& extra, int& port,
+                                          std::string& why) {
+  std::vector<std::string> argv = {VS_SCORES, "--db", database, "--listen", "127.0.0.1:0"};
+  argv.insert(argv.end(), extra.begin(), extra.end());
+  auto service = std::make_unique<Child>(argv, dir);
+  const std::string mark = "http://127.0.0.1:";
+  port = 0;
+  for (int i = 0; i < 1000 && service->running(); ++i) {
+    const std::string out = service->out();
+    if (const size_t at = out.find(mark); at != std::string::npos) {
+      port = std::stoi(out.substr(at + mark.size()));
+      return service;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  why = "the service did not start: " + service->err();
+  return service;
+}
+
+inline httplib::Client clientOf(int port) {
+  httplib::Client c("127.0.0.1", port);
+  c.set_read_timeout(120, 0);
+  return c;
+}
+
 class ServiceTest : public FolderTest {
  protected:
   void TearDown() override {
@@ -44,19 +74,9 @@ class ServiceTest : public FolderTest {
   // waits until it listens.
   void startService(const std::vector<std::string>& extra = {}) {
     withTitlePicture();
-    std::vector<std::string> argv = {VS_SCORES, "--db", "board.sqlite", "--listen", "127.0.0.1:0"};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    service_ = std::make_unique<Child>(argv, dir_);
-    const std::string mark = "http://127.0.0.1:";
-    for (int i = 0; i < 1000 && service_->running(); ++i) {
-      const std::string out = service_->out();
-      if (const size_t at = out.find(mark); at != std::string::npos) {
-        port_ = std::stoi(out.substr(at + mark.size()));
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    FAIL() << "the service did not start: " << service_->err();
+    std::string why;
+    service_ = startScores(dir_, "board.sqlite", extra, port_, why);
+    ASSERT_NE(port_, 0) << why;
   }
   Exit stopService(int signal = SIGTERM) {
     Exit e = service_->stop(signal, std::chrono::seconds(60));
@@ -64,11 +84,7 @@ class ServiceTest : public FolderTest {
     return e;
   }
 
-  httplib::Client client() const {
-    httplib::Client c("127.0.0.1", port_);
-    c.set_read_timeout(120, 0);
-    return c;
-  }
+  httplib::Client client() const { return clientOf(port_); }
   httplib::Result post(const std::string& name, const std::string& run,
                        const httplib::Headers& headers = {}) const {
     return client().Post("/api/runs", headers, submission(name, run), "application/json");

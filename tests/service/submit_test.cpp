@@ -274,7 +274,7 @@ TEST_F(ServiceTest, AHostileRunCannotHoldAWorker) {
   EXPECT_NE(body(beyond)["error"].get<std::string>().find("past the last tick a replay plays"),
             std::string::npos)
       << beyond->body;
-  auto within = post("pilot", closedAt(19999999));
+  auto within = post("pilot", closedAt(2000000));
   ASSERT_TRUE(within);
   EXPECT_EQ(within->status, 422) << within->body;
   EXPECT_EQ(body(within)["error"].get<std::string>().rfind("check failed: ", 0), 0u)

@@ -14,8 +14,8 @@ import { argumentsOf, fail, requireFile } from './support.mjs';
 const kBudget = 720 * 1024;
 const site = argumentsOf(process.argv).site;
 requireFile(path.join(site, 'voidskimmer.js'), "the game's page");
-const needed = ['index.html', 'page.js', 'page_runs.js', 'voidskimmer.js', 'voidskimmer.wasm', 'tone_worklet.js', 'tone_synth.wasm', 'vskim.vsk',
-                'licence.txt', 'sw.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
+const needed = ['index.html', 'page.js', 'page_runs.js', 'voidskimmer.js', 'voidskimmer.wasm', 'tone_worklet.js', 'tone_synth.wasm',
+                'vskim.vsk', 'key_help.json', 'licence.txt', 'sw.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
 const files = fs.readdirSync(site).sort();
 for (const f of needed) if (!files.includes(f)) fail(`the page has no ${f}`);
 const extra = files.filter((f) => !needed.includes(f));

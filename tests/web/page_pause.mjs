@@ -83,7 +83,7 @@ try {
     const banner = run.trace.find((r) => r.event === 'waitKey')?.tick;
     const webBanner = log.find((e) => e.what === 'waitKey').tick;
     console.log(`the banner at tick ${webBanner} in the page, ${banner} on virtual time`);
-    if (Math.abs(webBanner - banner) > 1) fail(`after Tab the banner is at tick ${webBanner}, ${banner} on virtual time`);
+    if (webBanner !== banner) fail(`after Tab the banner is at tick ${webBanner}, ${banner} on virtual time`);
     fs.rmSync(run.work, { recursive: true, force: true });
   }
 } finally {

@@ -3,7 +3,7 @@
 // closing screen, Enter, the end. A screenshot of each phase is kept; the
 // banner's equals the native runner's screen of that moment. The same keys at
 // the ticks the game saw them, replayed by the native runner from the page's
-// start tick, give every phase at its tick within one tick, and the same
+// start tick, give every phase at the same tick, and the same
 // score.
 //
 //   node page_run.mjs --site DIR --native RUNNER --picture vskim.vsk --modules DIR --shots DIR

@@ -3,9 +3,11 @@
 // and change the sound; the volume, mute and a bound key are kept in the
 // browser's storage and serve again after a reload; the Screenshot button
 // and F12 save the picture at 4:3 as a PNG download; the page lists the keys
-// and shows the one line of keys; it has its own icon.
+// as the window's help does (`voidskimmer --help`), and shows the one line
+// of keys; it has its own icon.
 //
-//   node page_settings.mjs --site DIR --modules DIR --shots DIR
+//   node page_settings.mjs --site DIR --game VOIDSKIMMER --modules DIR --shots DIR
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { argumentsOf, fail, launchChromium, noticeInk, openGame, readPng, requireFile, serve } from './support.mjs';
@@ -22,12 +24,36 @@ try {
   const { context, page, waitFor } = await openGame(browser, server.url);
   const texts = await page.evaluate(() => ({
     hint: document.getElementById('hint').textContent,
-    keys: [...document.querySelectorAll('#keys dt')].map((d) => d.textContent),
+    // The list as groups: a heading, then [keys, what they do] rows.
+    keys: [...document.querySelectorAll('#keys dt')].reduce((groups, dt) => {
+      if (dt.classList.contains('group')) groups.push({ heading: dt.textContent, rows: [] });
+      else groups[groups.length - 1].rows.push([dt.textContent, dt.nextElementSibling.textContent]);
+      return groups;
+    }, []),
     icon: document.querySelector('link[rel=icon]').href,
   }));
   if (texts.hint !== 'Arrows turn and thrust · Space fires · P pauses · Esc ends · any key starts') fail(`the one line of keys is '${texts.hint}'`);
-  for (const k of ['Left, Right', 'Space', 'Esc', 'P or Pause', 'Tab', 'M', '-, +', 'F12', 'N']) {
-    if (!texts.keys.includes(k)) fail(`the list of keys has no ${k}: ${JSON.stringify(texts.keys)}`);
+  // The window's list, as its --help prints it.
+  const windowHelp = spawnSync(args.game, ['--help'], { encoding: 'utf8' }).stdout;
+  const windowKeys = [];
+  for (const line of windowHelp.slice(windowHelp.indexOf("The game's keys:")).split('\n').filter((l) => l)) {
+    const row = /^  (.+?)  +(.+)$/.exec(line);
+    if (row) windowKeys[windowKeys.length - 1].rows.push([row[1], row[2]]);
+    else windowKeys.push({ heading: line, rows: [] });
+  }
+  const group = (groups, heading) => groups.find((g) => g.heading === heading)?.rows ?? [];
+  const shown = (rows) => rows.map((r) => r.join(': ')).join(' | ');
+  console.log(`the page's keys: ${texts.keys.map((g) => `${g.heading} ${shown(g.rows)}`).join(' ')}`);
+  // The game's keys word for word; the page's own as the window's, but for
+  // its screenshot (a download), the window's list key (F1, a key of the
+  // game in the page) and sending the score (U, the window's alone).
+  if (shown(group(texts.keys, "The game's keys:")) !== shown(group(windowKeys, "The game's keys:"))) {
+    fail(`the page's game keys are not the window's: ${shown(group(windowKeys, "The game's keys:"))}`);
+  }
+  const own = group(windowKeys, "The window's keys:").filter(([k]) => k !== 'F1' && k !== 'U')
+    .map(([k, does]) => [k, k === 'F12' ? 'screenshot, as a download' : does]);
+  if (own.length < 7 || shown(group(texts.keys, "The page's keys:")) !== shown(own)) {
+    fail(`the page's own keys are not the window's: ${shown(own)}`);
   }
   const icon = await page.request.get(texts.icon);
   if (!icon.ok() || readPng(await icon.body()).width !== 192) fail(`the page's icon ${texts.icon} is not a 192-pixel PNG`);

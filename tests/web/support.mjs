@@ -223,7 +223,8 @@ export function replayNatively(native, picture, log, dump = false, more = []) {
 
 // What differs between the page's run and its native replay: the keys each
 // frame of play took (tick and code), where play left the ship and the
-// score, and the tick of each phase the page reached (within one tick).
+// score, and the tick of each phase the page reached: the same tick, since
+// the page moves the game's time as the runner does.
 export function courseDifferences(log, trace) {
   const problems = [];
   const first = (f) => trace.find(f)?.tick;
@@ -250,8 +251,8 @@ export function courseDifferences(log, trace) {
   const whole = log.some((e) => e.what === 'end');
   for (const [name, web, native] of phases) {
     if (web === undefined && (native === undefined || !whole)) continue;
-    const off = web === undefined || native === undefined || Math.abs(web - native) > 1;
-    console.log(`${name}: tick ${web} in the page, ${native} in the native run${off ? '  <- more than one tick apart' : ''}`);
+    const off = web === undefined || native === undefined || web !== native;
+    console.log(`${name}: tick ${web} in the page, ${native} in the native run${off ? '  <- apart' : ''}`);
     if (off) problems.push(`${name} is at tick ${web} in the page, ${native} in the native run`);
   }
   return problems;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +103,38 @@ class FieldReader {
 constexpr int kMostPlace = 16384;
 constexpr int kMostWidth = 7680, kMostHeight = 4320;
 
+// The longest board address and name the file may give.
+constexpr size_t kMostServerBytes = 512, kMostNameBytes = 256;
+
+// The "scores" field: an object with a server's address and a name, or
+// nothing, with a warning.
+std::optional<Settings::Scores> readScores(const json& value, FieldReader& r) {
+  if (!value.is_object()) {
+    r.warn("scores", "is not an object; left out");
+    return std::nullopt;
+  }
+  Settings::Scores s;
+  for (auto [name, field, most] :
+       {std::tuple{"server", &s.server, kMostServerBytes}, {"name", &s.name, kMostNameBytes}}) {
+    const auto it = value.find(name);
+    if (it == value.end()) {
+      r.warn("scores", std::string("has no ") + name + "; left out");
+      return std::nullopt;
+    }
+    if (!it->is_string() || it->get_ref<const std::string&>().size() > most) {
+      r.warn(name, "is not a text of at most " + std::to_string(most) + " bytes; left out");
+      return std::nullopt;
+    }
+    *field = it->get<std::string>();
+  }
+  std::string why;
+  if (!parseServerUrl(s.server, why)) {
+    r.warn("server", why + "; left out");
+    return std::nullopt;
+  }
+  return s;
+}
+
 Settings fromJson(const json& j, FieldReader& r) {
   Settings s;
   json others = json::object();
@@ -151,6 +184,11 @@ Settings fromJson(const json& j, FieldReader& r) {
           s.keys.push_back({name, keyName.get<std::string>()});
         }
       }
+    } else if (key == "scores") {
+      s.scores = readScores(value, r);
+      // Kept as it was, with what the game does not know in it (or, left
+      // out, for the player to mend).
+      others[key] = value;
     } else {
       others[key] = value;
     }
@@ -199,6 +237,78 @@ std::optional<KeyEntry> gameKeyNamed(const std::string& name) {
     if (name == k.name) return k.entry;
   }
   return std::nullopt;
+}
+
+std::string ServerUrl::origin() const {
+  const bool bracketed = host.find(':') != std::string::npos;
+  return scheme + "://" + (bracketed ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+std::optional<ServerUrl> parseServerUrl(const std::string& url, std::string& why) {
+  ServerUrl u;
+  const size_t colon = url.find("://");
+  u.scheme = colon == std::string::npos ? "" : url.substr(0, colon);
+  if (u.scheme != "http" && u.scheme != "https") {
+    why = "is not an address starting http:// or https://";
+    return std::nullopt;
+  }
+  const size_t start = colon + 3;
+  const size_t slash = url.find('/', start);
+  const std::string authority =
+      url.substr(start, slash == std::string::npos ? slash : slash - start);
+  u.folder = slash == std::string::npos ? "" : url.substr(slash);
+  while (!u.folder.empty() && u.folder.back() == '/') u.folder.pop_back();
+  std::string port;
+  const bool bracketed = !authority.empty() && authority[0] == '[';
+  if (bracketed) {
+    const size_t close = authority.find(']');
+    if (close == std::string::npos) {
+      why = "has an unclosed [ in its host";
+      return std::nullopt;
+    }
+    u.host = authority.substr(1, close - 1);
+    if (close + 1 < authority.size()) {
+      if (authority[close + 1] != ':') {
+        why = "has no port after its host";
+        return std::nullopt;
+      }
+      port = authority.substr(close + 2);
+    }
+  } else {
+    const size_t at = authority.rfind(':');
+    u.host = authority.substr(0, at);
+    if (at != std::string::npos) port = authority.substr(at + 1);
+  }
+  const auto hostChar = [bracketed](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-' ||
+           (bracketed && c == ':');
+  };
+  if (u.host.empty() || !std::all_of(u.host.begin(), u.host.end(), hostChar)) {
+    why = "names no host (letters, digits, '.', '-', or an address in [ ])";
+    return std::nullopt;
+  }
+  const auto folderChar = [](char c) {
+    return c > ' ' && c < 127 && c != '?' && c != '#' && c != '"' && c != '\\';
+  };
+  if (!std::all_of(u.folder.begin(), u.folder.end(), folderChar)) {
+    why = "has a path with a space, a query or a fragment";
+    return std::nullopt;
+  }
+  if (port.empty() && authority.find(bracketed ? "]:" : ":") == std::string::npos) {
+    u.port = u.scheme == "http" ? 80 : 443;
+  } else {
+    int n = 0;
+    const bool digits =
+        !port.empty() && port.size() <= 5 &&
+        std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits) n = std::stoi(port);
+    if (!digits || n < 1 || n > 65535) {
+      why = "has no port from 1 to 65535 after its host";
+      return std::nullopt;
+    }
+    u.port = n;
+  }
+  return u;
 }
 
 std::string settingsPath() {
@@ -271,6 +381,11 @@ bool writeSettings(const std::string& path, const Settings& s, std::string& erro
   for (const GameKey& k : kGameKeys) keys[k.name] = "";
   for (const Settings::Binding& b : s.keys) keys[b.gameKey] = b.key;
   j["keys"] = keys;
+  if (s.scores) {
+    if (!j["scores"].is_object()) j["scores"] = json::object();
+    j["scores"]["server"] = s.scores->server;
+    j["scores"]["name"] = s.scores->name;
+  }
 
   std::error_code ec;
   fs::create_directories(fs::path(path).parent_path(), ec);

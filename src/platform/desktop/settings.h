@@ -1,7 +1,8 @@
 // What the player set in the window, remembered between games in
 // settings.json in $XDG_CONFIG_HOME/voidskimmer/ (~/.config/voidskimmer/):
 // the window's place and size, fullscreen, the volume and mute, the way the
-// window is drawn, and a second key for any of the game's keys.
+// window is drawn, a second key for any of the game's keys, and the score
+// board a game's score may be sent to.
 #pragma once
 
 #include <optional>
@@ -29,6 +30,15 @@ struct Settings {
     std::string gameKey, key;
   };
   std::vector<Binding> keys;
+  // The score board the closing screen offers to send the score to (U),
+  // and the name it goes under: "scores": {"server": URL, "name": NAME}.
+  // Both, or none. (The name's own rules are the board's, checked where
+  // the sending is.) The field as the file gave it stays in otherFields too,
+  // whatever else it holds.
+  struct Scores {
+    std::string server, name;
+  };
+  std::optional<Scores> scores;
   // The file's fields the game does not know, as the text of a JSON object:
   // written back as they were.
   std::string otherFields = "{}";
@@ -37,6 +47,18 @@ struct Settings {
 // The game keys a second key may be given: up, down, left, right, fire,
 // enter and escape.
 std::optional<KeyEntry> gameKeyNamed(const std::string& name);
+
+// A score board's address: http or https, a host, a port (the scheme's
+// when none is given) and a folder the board stands in ("" for the root).
+struct ServerUrl {
+  std::string scheme, host;
+  int port = 0;
+  std::string folder;
+  // "http://host:port", as the HTTP client takes it.
+  std::string origin() const;
+};
+// `url` read as a board's address; nothing, with why not in `why`.
+std::optional<ServerUrl> parseServerUrl(const std::string& url, std::string& why);
 
 // The settings file's path; empty when neither XDG_CONFIG_HOME nor HOME is set.
 std::string settingsPath();

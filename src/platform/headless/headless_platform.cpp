@@ -45,6 +45,7 @@ void HeadlessPlatform::enterTick(int64_t runTick) {
 void HeadlessPlatform::wait(int64_t until, bool wakeOnKeyPress) {
   // A limit of 0 ticks stops the run at its first wait.
   if (maxTicks_ && tick() >= *maxTicks_) throw ProgramExit{4, EndReason::kTickLimit};
+  if (maxWaits_ && waitsBegun_ >= *maxWaits_) throw ProgramExit{2, EndReason::kReplayBound};
   ++waitsBegun_;
   // Virtual time: every step may pass at once, but a wait for a key press
   // with no end and no key left in the script would never end (unless the

@@ -35,6 +35,9 @@ class HeadlessPlatform : public Platform {
   void appendKey(ScriptedKey key);
   // Stop the run (ProgramExit status 4) once this many ticks have passed.
   void setMaxTicks(std::optional<int64_t> ticks) { maxTicks_ = ticks; }
+  // Stop the run (ProgramExit status 2, the replay's bound) when the game
+  // begins a wait beyond this many.
+  void setMaxWaits(std::optional<uint64_t> waits) { maxWaits_ = waits; }
   // With a tick limit: a key wait that no later key of the script ends waits
   // on to the limit, rather than ending the run there as the input's end
   // (status 3). A recorded run plays so to the tick of its outcome.
@@ -72,6 +75,7 @@ class HeadlessPlatform : public Platform {
   std::optional<int64_t> maxTicks_;
   bool waitToTheLimit_ = false;
   uint64_t waitsBegun_ = 0;
+  std::optional<uint64_t> maxWaits_;
   bool recordTones_ = false;
   std::vector<Tone> tones_;
   KeyQueue* queue_ = nullptr;

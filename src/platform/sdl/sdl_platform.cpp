@@ -11,6 +11,7 @@
 #include "platform/sdl/key_translation.h"
 #include "platform/sdl/quiet_standard_error.h"
 #include "platform/shared/key_help.h"
+#include "platform/shared/key_text.h"
 
 namespace vs {
 
@@ -30,7 +31,16 @@ constexpr auto kPointerShows = std::chrono::seconds(2);
 // How long a notice of the moment (sound, screenshot) shows.
 constexpr auto kFlashShows = std::chrono::milliseconds(1500);
 
-constexpr const char* kPausedNotice = "PAUSED - press P to play on";
+// The words about the keys are cut into lines of this many characters: a
+// box as wide as a 640-pixel picture at most.
+constexpr int kKeyHelpColumns = (640 - 2 * 6) / 8;
+
+// A text of key_help.h as the window's glyphs show it, in lines.
+std::vector<std::string> shownLines(const std::vector<std::string>& utf8) {
+  std::vector<std::string> lines;
+  for (const std::string& text : utf8) lines.push_back(utf8ToCp437(text.c_str()));
+  return lines;
+}
 
 [[noreturn]] void windowLost() {
   std::fprintf(stderr, "voidskimmer: the window was lost\n");
@@ -89,6 +99,8 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure,
   for (const WindowOptions::Binding& b : options.bindings) {
     const SDL_Keycode key = SDL_GetKeyFromName(b.keyName.c_str());
     if (key != SDLK_UNKNOWN) bindings.emplace_back(key, b.entry);
+    if (key != SDLK_UNKNOWN && !b.gameKey.empty())
+      p->helpBindings_.push_back({b.gameKey, b.keyName});
   }
   p->input_ = std::make_unique<WindowInput>(
       p->clock_, std::move(bindings),
@@ -96,7 +108,8 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure,
                          [self](WindowCommand c) { self->command(c); },
                          [self](const SDL_Keysym& s) {
                            if (const auto k = watchKeyOf(s)) self->watching_.key(*k);
-                         }});
+                         },
+                         [self] { self->keyPressed(); }});
   p->sound_ = std::make_unique<WindowSound>(p->clock_, options.volume, options.muted);
   p->gate_.setOnEnter([self](int64_t tick) {
     if (self->watching_.on()) self->watching_.enterTick(tick);
@@ -154,7 +167,8 @@ WindowOptions SdlPlatform::settingsNow() const {
 }
 
 WindowInput::Mode SdlPlatform::inputMode() const {
-  return {watching_.on(), skipping_, paused_, titleRunning_};
+  return {watching_.on(), skipping_, paused_, titleRunning_, closing_, listShown_,
+          sendScore_ != nullptr};
 }
 
 void SdlPlatform::command(WindowCommand c) {
@@ -167,7 +181,7 @@ void SdlPlatform::command(WindowCommand c) {
       break;
     case WindowCommand::mute:
       sound_->toggleMute();
-      flash(sound_->muted() ? "Sound off - M turns it on" : "Sound on");
+      flash(muteNotice(sound_->muted()));
       break;
     case WindowCommand::louder:
     case WindowCommand::quieter:
@@ -179,6 +193,17 @@ void SdlPlatform::command(WindowCommand c) {
       break;
     case WindowCommand::skipTitle:
       startSkipping();
+      break;
+    case WindowCommand::keyList:
+      listShown_ = !listShown_;
+      refreshKeyHelp();
+      break;
+    case WindowCommand::playAgain:
+      playAgain_ = true;
+      gate_.endAtNextTick(EndReason::kWindowClosed);
+      break;
+    case WindowCommand::sendScore:
+      if (sendScore_) sendScore_();
       break;
   }
 }
@@ -201,8 +226,68 @@ bool SdlPlatform::keyNameKnown(const std::string& name) {
 
 void SdlPlatform::refreshNotice() {
   if (!flash_.empty() && Steady::now() >= flashUntil_) flash_.clear();
-  notice_ = !flash_.empty() ? flash_ : paused_ ? kPausedNotice : "";
+  notice_ = !flash_.empty() ? flash_ : paused_ ? pausedNotice() : "";
   presenter_->setNotice(notice_);
+}
+
+void SdlPlatform::endByClose() {
+  // A close (or a stop signal) after N at the closing screen plays no more.
+  playAgain_ = false;
+  gate_.endAtNextTick(EndReason::kWindowClosed);
+}
+
+void SdlPlatform::refreshKeyHelp() {
+  KeyHelpKeys keys{helpBindings_, std::nullopt};
+  if (input_->hasPads()) keys.pad = PadButtons{};
+  if (listShown_) {
+    presenter_->setKeyHelp(shownLines(keyHelpList(keys)), KeyHelpPlace::middle);
+  } else if (closing_) {
+    presenter_->setKeyHelp(shownLines(wrapKeyHelp(closingKeysLine(keys, sendScore_ != nullptr), kKeyHelpColumns)));
+  } else if (helpPhase_) {
+    presenter_->setKeyHelp(
+        shownLines(wrapKeyHelp(keyHelpLine(keys, *helpPhase_), kKeyHelpColumns)));
+  } else {
+    presenter_->setKeyHelp({});
+  }
+}
+
+void SdlPlatform::showKeyHelp(KeyHelpPhase phase) {
+  if (playBegun_ || watching_.on()) return;
+  helpPhase_ = phase;
+  refreshKeyHelp();
+}
+
+void SdlPlatform::playBegins() {
+  playBegun_ = true;
+  helpPhase_.reset();
+  refreshKeyHelp();
+}
+
+void SdlPlatform::keyPressed() {
+  // The line goes with the first key of its phase.
+  if (!helpPhase_) return;
+  helpPhase_.reset();
+  refreshKeyHelp();
+}
+
+void SdlPlatform::startAnotherGame() {
+  stopTones();
+  input_->releaseAll();
+  // The clock (the sound's too) reads the real time of day again, whatever
+  // the pauses of the last game held it back by.
+  const GameClock real;
+  clock_.holdBack(std::chrono::nanoseconds(clock_.nanosNow() - real.nanosNow()));
+  gate_.startAnew(clock_.now() / kCyclesPerTick);
+  startAtTickOfDay(clock_.now() / kCyclesPerTick);
+  display_ = nullptr;
+  paused_ = false;
+  sound_->hold(false);
+  titleRunning_ = true;
+  helpPhase_.reset();
+  listShown_ = playBegun_ = closing_ = playAgain_ = false;
+  refreshNotice();
+  refreshKeyHelp();
+  startSkipping();
 }
 
 void SdlPlatform::takeScreenshot() {
@@ -278,10 +363,15 @@ void SdlPlatform::showPointerAWhile() {
 
 void SdlPlatform::handle(const SDL_Event& e) {
   if (x11_->lostBy(e)) windowLost();
-  if (input_->handle(e, inputMode())) return;
+  if (input_->handle(e, inputMode())) {
+    // The words about the keys name a plugged-in pad's buttons.
+    if (e.type == SDL_CONTROLLERDEVICEADDED || e.type == SDL_CONTROLLERDEVICEREMOVED)
+      refreshKeyHelp();
+    return;
+  }
   switch (e.type) {
     case SDL_QUIT:
-      gate_.endAtNextTick(EndReason::kWindowClosed);
+      endByClose();
       break;
     case SDL_MOUSEMOTION:
       showPointerAWhile();
@@ -289,7 +379,7 @@ void SdlPlatform::handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          gate_.endAtNextTick(EndReason::kWindowClosed);
+          endByClose();
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -349,7 +439,7 @@ void SdlPlatform::pollEvents() {
   SDL_PumpEvents();
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e);
-  if (WindowStopSignals::raised()) gate_.endAtNextTick(EndReason::kWindowClosed);
+  if (WindowStopSignals::raised()) endByClose();
   if (x11_->takeDroppedKeys()) input_->forgetHeld();
   if (x11_->lost()) windowLost();
   flipFullscreenIfDue();
@@ -407,11 +497,25 @@ Steady::time_point SdlPlatform::nextDue(int64_t until) const {
 void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
   if (skipping_ && until == kForever) endSkipping();
   if (until == kForever) titleRunning_ = false;
+  if (until == kForever && wakeOnKeyPress && playBegun_ && !closing_ && display_ != nullptr &&
+      display_->mode == 13) {
+    closing_ = true;
+    refreshKeyHelp();
+  }
+  // The error screen (the text screen) is no phase of the line of keys.
+  if (helpPhase_ && display_ != nullptr && display_->mode == 0) {
+    helpPhase_.reset();
+    refreshKeyHelp();
+  }
   const TickGate::Wait w = gate_.begin(until, wakeOnKeyPress);
   const auto passTo = [&](Steady::time_point t) {
     return gate_.advance(w,
                          [&](int64_t step, bool crossing) { return mayPass(step, crossing, t); });
   };
+  // Keys that came while the game worked came in the tick it worked in: they
+  // are looked at before the ticks the real clock has already brought pass,
+  // so that they enter at the next tick's start however long the work took.
+  pollEvents();
   // Nothing draws on the screen while the game waits: it is looked at once,
   // and drawn again only when the window needs it.
   bool looked = false;
@@ -446,6 +550,7 @@ void SdlPlatform::wait(int64_t until, bool wakeOnKeyPress) {
 
 void SdlPlatform::startWatching(std::vector<TimedKey> keys, int64_t ticks,
                                 std::optional<int64_t> stopAt) {
+  presenter_->setWatchKeys(shownLines(wrapKeyHelp(watchKeysLine(), kKeyHelpColumns)));
   watching_.start(std::move(keys), ticks, stopAt);
 }
 

@@ -12,8 +12,8 @@
 // It is made of one part per concern: the input (window_input.h), the
 // watching of a recorded run (run_watching.h), the presenter
 // (window_presenter.h), the sound (window_sound.h); this class holds them
-// together with the one wait loop, the pause, the notice and the skipping
-// of the title.
+// together with the one wait loop, the pause, the notice, the words about
+// the keys, the skipping of the title and playing again.
 #pragma once
 
 #include <SDL.h>
@@ -34,6 +34,7 @@
 #include "platform/sdl/window_stop_signals.h"
 #include "platform/sdl/x11_window.h"
 #include "platform/shared/game_clock.h"
+#include "platform/shared/key_help.h"
 #include "platform/shared/pacer.h"
 #include "platform/shared/run_watching.h"
 #include "platform/shared/tick_gate.h"
@@ -52,6 +53,7 @@ struct WindowOptions {
   struct Binding {
     std::string keyName;
     KeyEntry entry;
+    std::string gameKey;  // as the settings name it ("fire"), for the words about the keys
   };
   std::vector<Binding> bindings;
 };
@@ -131,6 +133,29 @@ class SdlPlatform : public Platform {
   const std::string& notice() const { return notice_; }
   // Shows `text` over the picture for `shows` (the settings' warnings).
   void showNotice(const std::string& text, std::chrono::milliseconds shows);
+  // The words about the keys over the picture. The entry tells the phase,
+  // from the game's hooks: the one line of keys at the title and at the
+  // banner's key wait (each until the first key of that phase), and none
+  // once the doors open (playBegins), for the rest of that game. The
+  // closing screen (the first wait for a key without end after the doors
+  // opened, on the 320x200 screen) shows its keys; F1 the whole list.
+  void showKeyHelp(KeyHelpPhase phase);
+  void playBegins();
+  bool keyListShown() const { return listShown_; }
+  // N at the closing screen ended the game (as a close does, at the next
+  // tick): another is to be played.
+  bool playAgainAsked() const { return playAgain_; }
+  // Before another game's Context: its time starts at the real clock's
+  // tick of day, and its title is skipped on virtual time, as Tab does.
+  void startAnotherGame();
+  // The closing screen's offer to send the score: while `send` is set, U
+  // (a small u) is the window's key, which calls it; it never reaches the
+  // game, and the closing screen's keys name it. Cleared by an empty
+  // function.
+  void offerSending(std::function<void()> send) {
+    sendScore_ = std::move(send);
+    refreshKeyHelp();
+  }
   // Whether SDL has a key of this name ("W", "Left Ctrl").
   static bool keyNameKnown(const std::string& name);
 
@@ -146,6 +171,10 @@ class SdlPlatform : public Platform {
   void takeScreenshot();
   void flash(const std::string& text);
   void refreshNotice();
+  void refreshKeyHelp();
+  // The window closed or the program told to end, at the next tick.
+  void endByClose();
+  void keyPressed();
   void showPointerAWhile();
   void present();
   void firstPictureShows();
@@ -187,8 +216,18 @@ class SdlPlatform : public Platform {
   bool titleRunning_ = true;
   bool skipping_ = false;
 
+  // The words about the keys: the player's second keys, the phase whose
+  // line shows, the whole list, the closing screen.
+  std::vector<Settings::Binding> helpBindings_;
+  std::optional<KeyHelpPhase> helpPhase_;
+  bool listShown_ = false;
+  bool playBegun_ = false;
+  bool closing_ = false;
+  bool playAgain_ = false;
+
   // The notice over the picture: the one of the moment, else the pause's.
   std::string notice_;
+  std::function<void()> sendScore_;
   std::string flash_;
   Steady::time_point flashUntil_{};
 };

@@ -45,6 +45,11 @@ uint16_t modifierOf(SDL_Keycode key) {
 
 }  // namespace
 
+std::optional<WindowCommand> closingCommandOf(SDL_Keycode key, bool small) {
+  if (key == SDLK_n && small) return WindowCommand::playAgain;
+  return std::nullopt;
+}
+
 WindowInput::WindowInput(const GameClock& clock,
                          std::vector<std::pair<SDL_Keycode, KeyEntry>> bindings, Hooks hooks)
     : clock_(clock), bindings_(std::move(bindings)), hooks_(std::move(hooks)) {}
@@ -91,8 +96,9 @@ bool WindowInput::handle(const SDL_Event& e, const Mode& mode) {
 }
 
 // The keys the window keeps for itself: fullscreen, pause, sound,
-// screenshot, and skipping the title. Letters only when they type small
-// letters: the capitals belong to the game.
+// screenshot, skipping the title, the list of keys, and the closing
+// screen's (playing again, sending the score). Letters only when they type
+// small letters: the capitals belong to the game.
 std::optional<WindowCommand> WindowInput::commandOf(const SDL_Keysym& sym, const Mode& mode) const {
   const bool plain = (sym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0;
   const bool shift = (sym.mod & KMOD_SHIFT) != 0;
@@ -101,7 +107,11 @@ std::optional<WindowCommand> WindowInput::commandOf(const SDL_Keysym& sym, const
   if ((enter && (sym.mod & KMOD_ALT) != 0) || sym.sym == SDLK_F11) return WindowCommand::fullscreen;
   if (sym.sym == SDLK_F12 && !mode.skipping) return WindowCommand::screenshot;
   if (sym.sym == SDLK_m && small && !mode.skipping) return WindowCommand::mute;
+  if (sym.sym == SDLK_F1 && !mode.skipping) return WindowCommand::keyList;
   if (mode.watching || mode.skipping) return std::nullopt;
+  if (mode.closing) {
+    if (const auto c = closingCommandOf(sym.sym, small)) return c;
+  }
   if (sym.sym == SDLK_PAUSE || (sym.sym == SDLK_p && small)) return WindowCommand::pause;
   if ((sym.sym == SDLK_MINUS && plain && !shift) || sym.sym == SDLK_KP_MINUS)
     return WindowCommand::quieter;
@@ -109,6 +119,8 @@ std::optional<WindowCommand> WindowInput::commandOf(const SDL_Keysym& sym, const
     return WindowCommand::louder;
   if (sym.sym == SDLK_TAB && plain && mode.titleRunning && !mode.paused)
     return WindowCommand::skipTitle;
+  if (sym.sym == SDLK_u && small && mode.sendOffered && !mode.paused)
+    return WindowCommand::sendScore;
   return std::nullopt;
 }
 
@@ -127,7 +139,14 @@ void WindowInput::keyDown(const SDL_KeyboardEvent& k, const Mode& mode) {
     sym.mod = static_cast<uint16_t>(sym.mod & ~modifierOf(binding.first));
     isBound = isBound || binding.first == sym.sym;
   }
-  if (mode.watching && k.repeat == 0) hooks_.watchKey(sym);
+  if (mode.listShown && k.repeat == 0 && !isModifier(sym.scancode)) {
+    // The list of keys shows until the next key, which goes no further.
+    hooks_.command(WindowCommand::keyList);
+    pending_ = {sym.scancode, true, 0};
+    return;
+  }
+  if (k.repeat == 0 && !isModifier(sym.scancode) && sym.sym != SDLK_F1) hooks_.pressed();
+  if (mode.watching && k.repeat == 0 && sym.sym != SDLK_F1) hooks_.watchKey(sym);
   if (k.repeat != 0) {
     // The window makes its own repeats; the system's, and their text, are ignored.
     pending_ = {sym.scancode, true, 0};
@@ -234,6 +253,11 @@ void WindowInput::pad(const SDL_Event& e, const Mode& mode) {
     repeater_.release(key);
     return;
   }
+  if (mode.listShown) {
+    hooks_.command(WindowCommand::keyList);  // the button takes the list away, and no more
+    return;
+  }
+  hooks_.pressed();
   if (ignored) return;
   std::optional<KeyEntry> entry;
   switch (e.cbutton.button) {

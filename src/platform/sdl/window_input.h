@@ -1,7 +1,9 @@
 // The player's input in the window: keys (with the game's repeats and the
 // text they type), game controllers and the keys the player bound. What is a
 // game key is handed on as a key entry; what belongs to the window itself
-// (fullscreen, pause, sound, screenshot, skipping the title) as a command.
+// (fullscreen, pause, sound, screenshot, skipping the title, the list of
+// keys, and the closing screen's own keys: playing again, sending the score)
+// as a command.
 #pragma once
 
 #include <SDL.h>
@@ -18,7 +20,22 @@
 
 namespace vs {
 
-enum class WindowCommand { fullscreen, pause, mute, louder, quieter, screenshot, skipTitle };
+enum class WindowCommand {
+  fullscreen,
+  pause,
+  mute,
+  louder,
+  quieter,
+  screenshot,
+  skipTitle,
+  keyList,    // F1: the whole list of keys shows, or (any key) goes
+  playAgain,  // N at the closing screen
+  sendScore,  // U at the closing screen, while sending is offered
+};
+
+// The keys the window owns at the closing screen, besides the game's own
+// Enter, which leaves: N plays again. `small`: the key types a small letter.
+std::optional<WindowCommand> closingCommandOf(SDL_Keycode key, bool small);
 
 class WindowInput {
  public:
@@ -28,11 +45,15 @@ class WindowInput {
     bool skipping = false;  // the title skipped on virtual time: no key counts
     bool paused = false;    // no key reaches the game
     bool titleRunning = true;
+    bool closing = false;    // the closing screen waits for its key
+    bool listShown = false;  // the whole list of keys shows: the next key takes it away
+    bool sendOffered = false;  // the closing screen offers to send the score (U)
   };
   struct Hooks {
     std::function<void(KeyEntry)> gameKey;  // a key entry for the game
     std::function<void(WindowCommand)> command;
     std::function<void(const SDL_Keysym&)> watchKey;  // a key pressed while watching
+    std::function<void()> pressed;  // a key (not F1, not a modifier) or a button pressed
   };
   // `bindings`: keys (SDL key codes) entering a game key besides their own.
   WindowInput(const GameClock& clock, std::vector<std::pair<SDL_Keycode, KeyEntry>> bindings,

@@ -171,32 +171,69 @@ void WindowPresenter::fitFrame(bool sizeGiven) {
   givenPlace_.y = y;
 }
 
+void WindowPresenter::forget(Box& box) {
+  box.scale = 0;
+  if (box.texture != nullptr) SDL_DestroyTexture(box.texture);
+  box.texture = nullptr;
+}
+
 void WindowPresenter::setNotice(const std::string& text) {
-  if (text == notice_) return;
-  notice_ = text;
-  noticeScale_ = 0;
-  if (noticeTexture_ != nullptr) SDL_DestroyTexture(noticeTexture_);
-  noticeTexture_ = nullptr;
+  std::vector<std::string> lines;
+  if (!text.empty()) lines.push_back(text);
+  if (lines == notice_.lines) return;
+  notice_.lines = std::move(lines);
+  forget(notice_);
   stale_ = true;
 }
 
-const NoticeImage& WindowPresenter::noticeFor(const PictureLayout& layout) {
-  const int scale = noticeScale(layout.height);
-  if (scale != noticeScale_) {
-    noticeImage_ = renderNotice(notice_, scale);
-    noticeScale_ = scale;
-    if (noticeTexture_ != nullptr) SDL_DestroyTexture(noticeTexture_);
-    noticeTexture_ = nullptr;
-  }
-  return noticeImage_;
+void WindowPresenter::setKeyHelp(std::vector<std::string> lines, KeyHelpPlace where) {
+  if (lines == keyHelp_ && where == keyHelpPlace_) return;
+  keyHelp_ = std::move(lines);
+  keyHelpPlace_ = where;
+  stale_ = true;
 }
 
-void WindowPresenter::drawNoticeOnCanvas(const PictureLayout& layout, uint32_t* canvas, int pitch,
-                                         int width, int height) {
-  if (notice_.empty()) return;
-  const NoticeImage& n = noticeFor(layout);
-  const NoticePlace at =
-      placeNotice(layout.x, layout.y, layout.width, layout.height, n.width, n.height);
+const NoticeImage& WindowPresenter::imageOf(Box& box, const PictureLayout& layout) {
+  const int scale = noticeScale(layout.height);
+  if (scale != box.scale) {
+    // A box higher than the picture takes the smaller glyphs.
+    const int tall = (static_cast<int>(box.lines.size()) * 16 + 12) * scale;
+    box.image = renderNoticeLines(box.lines, scale, tall > layout.height ? 8 : 16);
+    box.scale = scale;
+    if (box.texture != nullptr) SDL_DestroyTexture(box.texture);
+    box.texture = nullptr;
+  }
+  return box.image;
+}
+
+WindowPresenter::BoxPlace WindowPresenter::placeBox(bool help, const PictureLayout& layout,
+                                                    PictureSize size) {
+  Box& box = help ? help_ : notice_;
+  if (help && box.lines != keyHelpWanted()) {
+    box.lines = keyHelpWanted();
+    forget(box);
+  }
+  if (box.lines.empty()) return {};
+  const NoticeImage& n = imageOf(box, layout);
+  NoticePlace at;
+  if (!help) {
+    at = placeNotice(layout.x, layout.y, layout.width, layout.height, n.width, n.height);
+  } else if (overlay_) {
+    const int band =
+        size.height > 0 ? watchOverlayRows(size.height) * layout.height / size.height : 0;
+    at = placeKeyHelp(layout.x, layout.y, layout.width, layout.height, n.width, n.height,
+                      KeyHelpPlace::aboveOverlay, band);
+  } else {
+    at = placeKeyHelp(layout.x, layout.y, layout.width, layout.height, n.width, n.height,
+                      keyHelpPlace_);
+  }
+  return {at.x, at.y, n.width, n.height};
+}
+
+void WindowPresenter::drawBoxOnCanvas(const Box& box, const BoxPlace& at, uint32_t* canvas,
+                                      int pitch, int width, int height) {
+  if (at.width <= 0) return;
+  const NoticeImage& n = box.image;
   const int first = std::max(at.x, 0), end = std::min(at.x + n.width, width);
   if (end <= first) return;
   const int top = std::max(at.y, 0), bottom = std::min(at.y + n.height, height);
@@ -219,9 +256,8 @@ PictureLayout WindowPresenter::layoutNow(PictureSize size) const {
 }
 
 void WindowPresenter::dropTextures() {
-  if (noticeTexture_ != nullptr) SDL_DestroyTexture(noticeTexture_);
-  noticeTexture_ = nullptr;
-  noticeScale_ = 0;
+  forget(notice_);
+  forget(help_);
   if (stage_ != nullptr) SDL_DestroyTexture(stage_);
   if (pictureTexture_ != nullptr) SDL_DestroyTexture(pictureTexture_);
   stage_ = pictureTexture_ = nullptr;
@@ -231,7 +267,7 @@ void WindowPresenter::dropTextures() {
 }
 
 bool WindowPresenter::stale() const {
-  return stale_ || overlay_.has_value() != overlayShown_ ||
+  return stale_ || overlay_.has_value() != overlayShown_ || keyHelpWanted() != help_.lines ||
          (overlay_ && watchStatusText(*overlay_) != overlayText_);
 }
 
@@ -271,6 +307,8 @@ bool WindowPresenter::presentChanges(const DisplayState& d) {
   if (size.width <= 0 || size.height <= 0) return false;
   // The changes are found and drawn in one go, of the screen as it is now.
   if (!shown_.changes(d, changes_, everything_) && !stale()) return false;
+  // Where the words about the keys change, what was under them shows again.
+  if (keyHelpWanted() != help_.lines) stale_ = true;
   renderChanges(d, size);
   // The overlay goes over the picture for this present only: the rows under
   // it are put back after, so that the picture stays the screen's.
@@ -342,22 +380,21 @@ void WindowPresenter::presentWithRenderer(PictureSize size) {
   } else {
     SDL_RenderCopy(renderer_, pictureTexture_, nullptr, &target);
   }
-  if (!notice_.empty()) {
-    const NoticeImage& n = noticeFor(layout);
-    if (noticeTexture_ == nullptr && n.width > 0) {
-      noticeTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_TEXTUREACCESS_STATIC, n.width, n.height);
-      if (noticeTexture_ != nullptr) {
-        SDL_UpdateTexture(noticeTexture_, nullptr, n.pixels.data(),
-                          n.width * static_cast<int>(sizeof(uint32_t)));
+  for (const bool help : {false, true}) {
+    Box& box = help ? help_ : notice_;
+    const BoxPlace at = placeBox(help, layout, size);
+    if (at.width <= 0) continue;
+    if (box.texture == nullptr) {
+      box.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                      at.width, at.height);
+      if (box.texture != nullptr) {
+        SDL_UpdateTexture(box.texture, nullptr, box.image.pixels.data(),
+                          at.width * static_cast<int>(sizeof(uint32_t)));
       }
     }
-    if (noticeTexture_ != nullptr) {
-      const NoticePlace at =
-          placeNotice(layout.x, layout.y, layout.width, layout.height, n.width, n.height);
-      const SDL_Rect place{at.x, at.y, n.width, n.height};
-      SDL_RenderCopy(renderer_, noticeTexture_, nullptr, &place);
-    }
+    if (box.texture == nullptr) continue;
+    const SDL_Rect place{at.x, at.y, at.width, at.height};
+    SDL_RenderCopy(renderer_, box.texture, nullptr, &place);
   }
   SDL_RenderPresent(renderer_);
 }
@@ -392,7 +429,10 @@ void WindowPresenter::presentOnProcessor(const DisplayState& d, PictureSize size
     scaler_.draw(PictureScaler::IndexedPicture{d.frameBuffer.data(), &colours_}, changes_,
                  everything, pixels, canvas->pitch / 4, bands_);
   }
-  drawNoticeOnCanvas(scaler_.layout(), pixels, canvas->pitch / 4, canvas->w, canvas->h);
+  for (const bool help : {false, true}) {
+    const BoxPlace at = placeBox(help, scaler_.layout(), size);
+    drawBoxOnCanvas(help ? help_ : notice_, at, pixels, canvas->pitch / 4, canvas->w, canvas->h);
+  }
   if (SDL_MUSTLOCK(canvas)) SDL_UnlockSurface(canvas);
   if (converted != nullptr) {
     SDL_BlitSurface(converted, nullptr, surface, nullptr);

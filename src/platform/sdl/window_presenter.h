@@ -8,8 +8,9 @@
 //
 // Where everything goes is decided in one place, layoutNow(): the picture's
 // rectangle for the window's size (the processor's scaler works it out by
-// the same rule once per change of size); the notice is placed over that
-// rectangle and the overlay over the picture's bottom rows.
+// the same rule once per change of size); placeBox() places the notice and
+// the words about the keys over that rectangle (notice.h), and the overlay
+// goes over the picture's bottom rows, the keys of watching just above it.
 #pragma once
 
 #include <SDL.h>
@@ -73,6 +74,11 @@ class WindowPresenter {
   void setOverlay(const std::optional<WatchStatus>& status) { overlay_ = status; }
   // The line shown over the picture; none when empty.
   void setNotice(const std::string& text);
+  // The words about the keys (code page 437 lines) shown over the picture
+  // at `where`; none when empty. While the overlay of watching shows, the
+  // keys of watching show instead (setWatchKeys).
+  void setKeyHelp(std::vector<std::string> lines, KeyHelpPlace where = KeyHelpPlace::foot);
+  void setWatchKeys(std::vector<std::string> lines) { watchKeys_ = std::move(lines); }
   // The window was exposed, resized or its renderer reset: draw it whole.
   void invalidate() { stale_ = true; }
   // Whether the window needs drawing whatever the screen: invalidated, or
@@ -81,6 +87,13 @@ class WindowPresenter {
   void dropTextures();  // after the renderer lost them
   // The rectangle the picture takes in the window now.
   PictureLayout layoutNow(PictureSize size) const;
+  // Where the notice (`help` false) or the words about the keys go, as
+  // drawn for `layout` of a picture of `size`; a box of no lines is nowhere
+  // (no width).
+  struct BoxPlace {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  BoxPlace placeBox(bool help, const PictureLayout& layout, PictureSize size);
 
   // Forgets the window without taking it down (it is gone already).
   void abandon() { window_ = nullptr, renderer_ = nullptr, stage_ = pictureTexture_ = nullptr; }
@@ -104,9 +117,22 @@ class WindowPresenter {
   void presentWithRenderer(PictureSize size);
   void presentOnProcessor(const DisplayState& d, PictureSize size);
   bool prepareTextures(PictureSize size, const PictureLayout& layout);
-  const NoticeImage& noticeFor(const PictureLayout& layout);
-  void drawNoticeOnCanvas(const PictureLayout& layout, uint32_t* canvas, int pitch, int width,
-                          int height);
+  // A box of words over the picture: the notice, or the words about keys.
+  struct Box {
+    std::vector<std::string> lines;
+    NoticeImage image;
+    int scale = 0;  // of the image drawn; 0: not drawn yet
+    SDL_Texture* texture = nullptr;
+  };
+  static void forget(Box& box);
+  // The box, drawn for `layout`.
+  const NoticeImage& imageOf(Box& box, const PictureLayout& layout);
+  void drawBoxOnCanvas(const Box& box, const BoxPlace& at, uint32_t* canvas, int pitch, int width,
+                       int height);
+  // The lines the words about the keys are to show now.
+  const std::vector<std::string>& keyHelpWanted() const {
+    return overlay_ && !watchKeys_.empty() ? watchKeys_ : keyHelp_;
+  }
 
   SDL_Window* window_ = nullptr;
   bool placeable_ = true;   // the system lets a window be placed
@@ -135,11 +161,12 @@ class WindowPresenter {
   int stageWidth_ = 0, stageHeight_ = 0;
   bool targetsSupported_ = false;
 
-  // The notice, drawn at the scale of the picture it was last drawn over.
-  std::string notice_;
-  NoticeImage noticeImage_;
-  int noticeScale_ = 0;
-  SDL_Texture* noticeTexture_ = nullptr;
+  // The notice, and the words about the keys, each drawn at the scale of
+  // the picture it was last drawn over.
+  Box notice_;
+  Box help_;
+  std::vector<std::string> keyHelp_, watchKeys_;
+  KeyHelpPlace keyHelpPlace_ = KeyHelpPlace::foot;
 
   // Drawing on the processor.
   PictureScaler scaler_;

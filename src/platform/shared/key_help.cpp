@@ -1,6 +1,7 @@
 #include "platform/shared/key_help.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace vs {
 
@@ -64,17 +65,62 @@ size_t characters(const std::string& s) {
       std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
+// One line of the list: its keys, and what they do.
 struct Row {
-  std::string keys, does;
+  std::string keys;
+  std::string_view does;
 };
 
-void addGroup(std::vector<std::string>& lines, const std::string& heading,
+// A line of the list that names no second key, and where it shows.
+struct FixedRow {
+  std::string_view keys, does;
+  bool inWindow = true, inPage = true;
+};
+
+constexpr FixedRow kOwnRows[] = {
+    {"P or Pause", "pause, and play on"},
+    {"Tab", "during the title: skip to the level's banner"},
+    {"M", "sound off and on"},
+    {"- and +", "volume down and up, in ten steps"},
+    {"F12", "screenshot into your pictures folder", true, false},
+    {"F12", "screenshot, as a download", false, true},
+    {"F11 or Alt+Enter", "fullscreen, and back"},
+    {"N", "at the closing screen: play again"},
+    {"U", "at the closing screen: send the score to the board", true, false},
+    {"F1", "this list, until the next key", true, false},
+};
+
+constexpr FixedRow kWatchingRows[] = {
+    {"Space", "pause, and play on"},
+    {"- and +", "slower, faster"},
+    {"Left, Right", "5 s back, on"},
+    {"PgDn, PgUp", "30 s back, on"},
+    {"Home, End", "the start, the end"},
+    {".", "one tick on, while paused"},
+    {"Esc", "stop watching"},
+};
+
+template <size_t N>
+std::vector<Row> rowsOf(const FixedRow (&rows)[N], KeyHelpPlatform platform) {
+  std::vector<Row> shown;
+  for (const FixedRow& r : rows) {
+    if (platform == KeyHelpPlatform::window ? r.inWindow : r.inPage) {
+      shown.push_back({std::string(r.keys), r.does});
+    }
+  }
+  return shown;
+}
+
+void addGroup(std::vector<std::string>& lines, std::string_view heading,
               const std::vector<Row>& rows, size_t column) {
-  lines.push_back(heading);
+  lines.emplace_back(heading);
   for (const Row& r : rows) {
-    const std::string keys = "  " + r.keys;
-    const size_t width = characters(keys);
-    lines.push_back(keys + std::string(std::max(width + 2, column) - width, ' ') + r.does);
+    const size_t width = 2 + characters(r.keys);
+    std::string line(2, ' ');
+    line += r.keys;
+    line.append(std::max(width + 2, column) - width, ' ');
+    line += r.does;
+    lines.push_back(std::move(line));
   }
 }
 
@@ -110,25 +156,10 @@ std::vector<std::string> keyHelpList(const KeyHelpKeys& keys) {
       {key("Esc", "escape"), "end the game"},
       {"any key", "open the doors at the level's banner"},
   };
-  const std::vector<Row> window{
-      {"P or Pause", "pause, and play on"},
-      {"Tab", "during the title: skip to the level's banner"},
-      {"M", "sound off and on"},
-      {"- and +", "volume down and up, in ten steps"},
-      {"F12", "screenshot into your pictures folder"},
-      {"F11 or Alt+Enter", "fullscreen, and back"},
-      {"N", "at the closing screen: play again"},
-      {"F1", "this list, until the next key"},
-  };
-  const std::vector<Row> watching{
-      {"Space", "pause, and play on"},
-      {"- and +", "slower, faster"},
-      {"Left, Right", "5 s back, on"},
-      {"PgDn, PgUp", "30 s back, on"},
-      {"Home, End", "the start, the end"},
-      {".", "one tick on, while paused"},
-      {"Esc", "stop watching"},
-  };
+  const bool page = keys.platform == KeyHelpPlatform::page;
+  const std::vector<Row> own = rowsOf(kOwnRows, keys.platform);
+  std::vector<Row> watching;
+  if (!page) watching = rowsOf(kWatchingRows, keys.platform);
   std::vector<Row> pad;
   if (keys.pad) {
     pad = {{keys.pad->steer + " or left stick", "turn and thrust"},
@@ -137,14 +168,14 @@ std::vector<std::string> keyHelpList(const KeyHelpKeys& keys) {
            {keys.pad->escape, "as Esc"}};
   }
   size_t column = 0;
-  const std::vector<Row>* const groups[] = {&game, &window, &watching, &pad};
+  const std::vector<Row>* const groups[] = {&game, &own, &watching, &pad};
   for (const std::vector<Row>* group : groups) {
     for (const Row& r : *group) column = std::max(column, 2 + characters(r.keys) + 2);
   }
   std::vector<std::string> lines;
   addGroup(lines, "The game's keys:", game, column);
-  addGroup(lines, "The window's keys:", window, column);
-  addGroup(lines, "Watching a run:", watching, column);
+  addGroup(lines, page ? "The page's keys:" : "The window's keys:", own, column);
+  if (!watching.empty()) addGroup(lines, "Watching a run:", watching, column);
   if (keys.pad) addGroup(lines, "A game controller:", pad, column);
   return lines;
 }
@@ -155,9 +186,9 @@ std::string watchKeysLine() {
                 kJoin);
 }
 
-std::string closingKeysLine(const KeyHelpKeys& keys) {
+std::string closingKeysLine(const KeyHelpKeys& keys, bool sendsScore) {
   return keyAndSeconds(keys, "Enter", "enter", keys.pad ? &keys.pad->enter : nullptr) + " leaves" +
-         kJoin + "N plays again";
+         kJoin + "N plays again" + (sendsScore ? std::string(kJoin) + "U sends the score" : "");
 }
 
 std::vector<std::string> wrapKeyHelp(const std::string& line, int columns) {
@@ -186,6 +217,14 @@ std::string volumeNotice(int volume, int steps, bool muted) {
   std::string text = "Volume " + std::to_string(volume) + "/" + std::to_string(steps);
   if (muted) text += " - sound off, M turns it on";
   return text;
+}
+
+std::string muteNotice(bool muted) {
+  return muted ? "Sound off - M turns it on" : "Sound on";
+}
+
+std::string pausedNotice() {
+  return "PAUSED - press P to play on";
 }
 
 }  // namespace vs

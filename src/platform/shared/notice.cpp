@@ -22,28 +22,42 @@ int noticeScale(int pictureHeight) {
 }
 
 NoticeImage renderNotice(const std::string& text, int scale) {
+  if (text.empty()) return {};
+  return renderNoticeLines({text}, scale);
+}
+
+NoticeImage renderNoticeLines(const std::vector<std::string>& lines, int scale, int glyphHeight) {
   NoticeImage n;
-  if (text.empty() || scale < 1) return n;
-  const int columns = static_cast<int>(text.size()) * kGlyphWidth + 2 * kPadding;
-  const int rows = kGlyphHeight + 2 * kPadding;
+  size_t longest = 0;
+  for (const std::string& line : lines) longest = std::max(longest, line.size());
+  if (lines.empty() || scale < 1) return n;
+  const bool small = glyphHeight == 8;
+  const int rowHeight = small ? 8 : kGlyphHeight;
+  const int padding = small ? kPadding / 2 : kPadding;
+  const int columns = static_cast<int>(longest) * kGlyphWidth + 2 * padding;
+  const int rows = static_cast<int>(lines.size()) * rowHeight + 2 * padding;
   n.width = columns * scale;
   n.height = rows * scale;
   n.pixels.assign(static_cast<size_t>(n.width) * n.height, kBox);
-  for (int y = 0; y < rows; ++y) {
-    for (int x = 0; x < columns; ++x) {
-      uint32_t colour = kBox;
-      if (x == 0 || y == 0 || x == columns - 1 || y == rows - 1) {
-        colour = kEdge;
-      } else if (x >= kPadding && x < columns - kPadding && y >= kPadding && y < rows - kPadding) {
-        const auto ch =
-            static_cast<uint8_t>(text[static_cast<size_t>((x - kPadding) / kGlyphWidth)]);
-        const uint8_t bits = kGlyphs8x16[ch][y - kPadding];
-        if ((bits & (0x80 >> ((x - kPadding) % kGlyphWidth))) != 0) colour = kInk;
-      }
-      if (colour == kBox) continue;
-      for (int dy = 0; dy < scale; ++dy) {
-        uint32_t* row = n.pixels.data() + static_cast<size_t>(y * scale + dy) * n.width;
-        std::fill_n(row + x * scale, scale, colour);
+  const auto paint = [&](int x, int y, uint32_t colour) {
+    for (int dy = 0; dy < scale; ++dy) {
+      uint32_t* row = n.pixels.data() + static_cast<size_t>(y * scale + dy) * n.width;
+      std::fill_n(row + x * scale, scale, colour);
+    }
+  };
+  for (int x = 0; x < columns; ++x) paint(x, 0, kEdge), paint(x, rows - 1, kEdge);
+  for (int y = 0; y < rows; ++y) paint(0, y, kEdge), paint(columns - 1, y, kEdge);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const int top = padding + static_cast<int>(i) * rowHeight;
+    for (size_t c = 0; c < line.size(); ++c) {
+      const auto ch = static_cast<uint8_t>(line[c]);
+      const int left = padding + static_cast<int>(c) * kGlyphWidth;
+      for (int gy = 0; gy < rowHeight; ++gy) {
+        const uint8_t bits = small ? kGlyphs8x8[ch][gy] : kGlyphs8x16[ch][gy];
+        for (int gx = 0; gx < kGlyphWidth; ++gx) {
+          if ((bits & (0x80 >> gx)) != 0) paint(left + gx, top + gy, kInk);
+        }
       }
     }
   }
@@ -55,6 +69,26 @@ NoticePlace placeNotice(int pictureX, int pictureY, int pictureWidth, int pictur
   NoticePlace p;
   p.x = pictureX + (pictureWidth - width) / 2;
   p.y = pictureY + pictureHeight - height - pictureHeight / 8;
+  p.x = std::max(p.x, 0);
+  p.y = std::max(p.y, 0);
+  return p;
+}
+
+NoticePlace placeKeyHelp(int pictureX, int pictureY, int pictureWidth, int pictureHeight, int width,
+                         int height, KeyHelpPlace where, int overlayHeight) {
+  NoticePlace p;
+  p.x = pictureX + (pictureWidth - width) / 2;
+  switch (where) {
+    case KeyHelpPlace::foot:
+      p.y = pictureY + pictureHeight - height - pictureHeight / 96;
+      break;
+    case KeyHelpPlace::aboveOverlay:
+      p.y = pictureY + pictureHeight - overlayHeight - height;
+      break;
+    case KeyHelpPlace::middle:
+      p.y = pictureY + (pictureHeight - height) / 2;
+      break;
+  }
   p.x = std::max(p.x, 0);
   p.y = std::max(p.y, 0);
   return p;

@@ -21,6 +21,10 @@ int noticeScale(int pictureHeight);
 
 // Draws `text` (code page 437 bytes) at `scale`.
 NoticeImage renderNotice(const std::string& text, int scale);
+// Draws `lines` (code page 437 bytes) left-aligned in one box at `scale`,
+// with glyphs 16 pixels high, or 8 (of the 8x8 font) when `glyphHeight` is 8.
+NoticeImage renderNoticeLines(const std::vector<std::string>& lines, int scale,
+                              int glyphHeight = 16);
 
 // Where a notice of `width` x `height` goes over the picture's rectangle:
 // centred across it, a little above its foot.
@@ -29,5 +33,14 @@ struct NoticePlace {
 };
 NoticePlace placeNotice(int pictureX, int pictureY, int pictureWidth, int pictureHeight, int width,
                         int height);
+
+// Where the window's words about its keys go over the picture's rectangle:
+// the one line of keys (or the closing screen's keys) at its foot, below
+// where a notice goes; the keys of watching just above the overlay's band,
+// `overlayHeight` pixels high at the foot; the whole list of keys in the
+// middle.
+enum class KeyHelpPlace { foot, aboveOverlay, middle };
+NoticePlace placeKeyHelp(int pictureX, int pictureY, int pictureWidth, int pictureHeight, int width,
+                         int height, KeyHelpPlace where, int overlayHeight = 0);
 
 }  // namespace vs

@@ -44,6 +44,15 @@ class TickGate {
     arrived_.clear();
   }
 
+  // Another game from the start of tick of day `tickOfDay` (played again):
+  // nothing of the last one is left, no key and no end asked for.
+  void startAnew(int64_t tickOfDay) {
+    startAtTickOfDay(tickOfDay);
+    arrived_.clear();
+    ending_.reset();
+    keys_ = nullptr;
+  }
+
   int64_t now() const { return now_; }
   int64_t startCycle() const { return startCycle_; }
   int64_t startTickOfDay() const { return startCycle_ / kCyclesPerTick % kTicksPerDay; }

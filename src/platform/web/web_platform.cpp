@@ -8,6 +8,7 @@
 
 #include "machine/errors.h"
 #include "machine/keyboard.h"
+#include "platform/shared/key_help.h"
 #include "platform/shared/key_text.h"
 #include "platform/web/page_picture.h"
 
@@ -50,49 +51,28 @@ EM_JS(void, vs_page_sound, (int volume, int muted, int held),
 EM_JS(void, vs_page_screenshot, (char* name, int size),
       { stringToUTF8(VsPage.screenshot(), name, size); });
 
-// The page's help, in one place: the one line of keys, the closing screen's
-// line, and the whole list of keys (the game's, then the page's own).
-extern "C" EMSCRIPTEN_KEEPALIVE const char* vs_key_help(int which) {
-  switch (which) {
-    case 0:
-      return "Arrows turn and thrust \xC2\xB7 Space fires \xC2\xB7 P pauses \xC2\xB7 Esc ends "
-             "\xC2\xB7 any key starts";
-    case 1:
-      return "Enter leaves \xC2\xB7 N plays again";
-    default:
-      return "Left, Right\tturn (each press adds to the turning speed)\n"
-             "Up, Down\tthrust forward, backward (and damp the turning)\n"
-             "Space\tfire\n"
-             "Esc\tend play at once\n"
-             "Enter\tcut the title's flame short; leave the closing screen\n"
-             "any key\topen the doors at the level banner; leave the error screen\n"
-             "P or Pause\tpause, and play on (losing the keyboard or minimising pauses too)\n"
-             "Tab\tduring the title: skip to the level's banner at once\n"
-             "M\tsound off, on\n"
-             "-, +\tvolume down, up, in ten steps\n"
-             "F12\tscreenshot\n"
-             "F11 or Alt+Enter\tfullscreen, and back\n"
-             "N\tat the closing screen: play again";
-  }
-}
-
 namespace vs {
 
 static_assert(offsetof(PageEvent, name) == 16);
 
 namespace {
 
-// A wait this short never presents: it is one tone waiting for the one
-// before, which must follow without a gap.
-constexpr int64_t kTooShortToPresent = 4'000'000;  // ns
+using Steady = GameClock::Steady;
+
 // The longest single idle; the loop goes round and idles again.
-constexpr int64_t kLongestIdle = 10 * kNanosPerSecond;
-// The most the game's time is held back behind the clock: one tick.
-constexpr int64_t kMostHeldBack = kCyclesPerTick * kNanosPerSecond / kTimerHz;
+constexpr auto kLongestIdle = std::chrono::seconds(10);
+// The game's time falls behind the real clock by no more than this, as in
+// the window; a longer stall (the browser busy, the page in the background)
+// is not caught up at speed afterwards: the game goes on from where it stood.
+constexpr auto kMostLag = std::chrono::milliseconds(250);
 // How long a notice of the moment (sound, screenshot) shows.
-constexpr int64_t kFlashShows = 1'500'000'000;  // ns
+constexpr auto kFlashShows = std::chrono::milliseconds(1500);
 constexpr int kVolumeSteps = 10;
-constexpr const char* kPausedNotice = "PAUSED - press P to play on";
+
+// The steady clock's reading in nanoseconds: the key repeats' scale.
+int64_t steadyNanos(Steady::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
 
 // The browser's names (KeyboardEvent.key) of the keys whose entry is fixed.
 std::optional<FixedKey> fixedKeyNamed(std::string_view name) {
@@ -142,27 +122,25 @@ void WebPlatform::reportEnd(const char* screen, int status) {
 
 void WebPlatform::startRun(bool skipTitle) {
   // The clock goes back to the start of the tick it is in: the run starts
-  // there, and its first picture need not wait for the next tick.
-  heldBackNanos_ = 0;
-  const int64_t tickStart = clock_.now() / kCyclesPerTick * kCyclesPerTick;
-  clock_.holdBack(std::chrono::nanoseconds(clock_.nanosNow() - nanosAtCycles(tickStart)));
-  startTick_ = tickStart / kCyclesPerTick;
+  // there, and its first picture need not wait for the next tick. A gate of
+  // its own: no key of the game before, no end asked for.
+  gate_ = TickGate(clock_.now() / kCyclesPerTick);
+  clock_.holdBack(Steady::now() - clock_.steadyAt(gate_.startCycle()));
   repeater_.releaseAll();
   titleRunning_ = true;
   skipping_ = skipTitle;
-  skipNow_ = tickStart;
   played_ = closing_ = ended_ = playAgain_ = false;
   score_ = 0;
-  shown_.invalidate();
+  invalidate();
 }
 
 void WebPlatform::attach(const DisplayState& display, KeyQueue& keys) {
   display_ = &display;
-  keys_ = &keys;
+  gate_.attach(keys);
   volume_ = std::clamp(vs_page_setting("volume"), 0, kVolumeSteps);
   muted_ = vs_page_setting("muted") != 0;
   vs_page_sound(volume_, muted_ ? 1 : 0, paused_ ? 1 : 0);
-  vs_page_reports("start", "", static_cast<double>(startTick_), 0);
+  vs_page_reports("start", "", static_cast<double>(gate_.startTickOfDay()), 0);
 }
 
 void WebPlatform::queueTone(int frequency, int64_t start, int64_t end) {
@@ -177,38 +155,37 @@ void WebPlatform::stopTones() {
 void WebPlatform::present() {
   presentOnPage(*display_, notice_, std::nullopt, picture_);
   shown_.take(*display_);
+  redrawWanted_ = false;
 }
 
-void WebPlatform::presentIfChanged(int64_t until) {
-  if (display_ == nullptr) return;
-  if (!shown_.differs(*display_)) return;
-  if (until != kForever && nanosNow() + kTooShortToPresent > nanosAtCycles(until)) return;
-  present();
+void WebPlatform::invalidate() {
+  shown_.invalidate();
+  redrawWanted_ = true;
 }
 
 void WebPlatform::flash(const std::string& text) {
   flash_ = text;
-  flashUntilNanos_ = clock_.nanosNow() + kFlashShows;
+  flashUntil_ = Steady::now() + kFlashShows;
   refreshNotice();
 }
 
 void WebPlatform::refreshNotice() {
-  if (!flash_.empty() && clock_.nanosNow() >= flashUntilNanos_) flash_.clear();
-  const std::string notice = !flash_.empty() ? flash_ : paused_ ? kPausedNotice : "";
+  if (!flash_.empty() && Steady::now() >= flashUntil_) flash_.clear();
+  const std::string notice = !flash_.empty() ? flash_ : paused_ ? pausedNotice() : "";
   if (notice == notice_) return;
   notice_ = notice;
-  shown_.invalidate();
+  invalidate();
 }
 
 void WebPlatform::setPaused(bool on) {
   if (on == paused_ || skipping_) return;
   paused_ = on;
   if (on) {
-    pausedAtNanos_ = clock_.nanosNow();
+    pausedAt_ = Steady::now();
     repeater_.releaseAll();
   } else {
     // The pause took none of the game's time, nor the sound's.
-    clock_.holdBack(std::chrono::nanoseconds(clock_.nanosNow() - pausedAtNanos_));
+    clock_.holdBack(Steady::now() - pausedAt_);
   }
   vs_page_sound(volume_, muted_ ? 1 : 0, on ? 1 : 0);
   report(on ? "paused" : "resumed", "");
@@ -219,13 +196,13 @@ void WebPlatform::changeVolume(int step) {
   volume_ = std::clamp(volume_ + step, 0, kVolumeSteps);
   muted_ = false;
   vs_page_sound(volume_, 0, paused_ ? 1 : 0);
-  flash("Volume " + std::to_string(volume_) + "/" + std::to_string(kVolumeSteps));
+  flash(volumeNotice(volume_, kVolumeSteps, muted_));
 }
 
 void WebPlatform::toggleMute() {
   muted_ = !muted_;
   vs_page_sound(volume_, muted_ ? 1 : 0, paused_ ? 1 : 0);
-  flash(muted_ ? "Sound off - M turns it on" : "Sound on");
+  flash(muteNotice(muted_));
 }
 
 void WebPlatform::takeScreenshot() {
@@ -241,8 +218,22 @@ void WebPlatform::takeScreenshot() {
 void WebPlatform::askToPlayAgain() {
   playAgain_ = true;
   setPaused(false);  // the new game starts at once
-  // From the closing screen the game ends here, as Enter would end it.
-  if (closing_) throw ProgramExit{0, EndReason::kGameOver};
+  // From the closing screen the game ends as its time enters the next tick,
+  // as it would end by Enter.
+  if (closing_) gate_.endAtNextTick(EndReason::kGameOver);
+}
+
+void WebPlatform::startSkipping() {
+  skipping_ = true;
+  repeater_.releaseAll();
+  stopTones();
+}
+
+void WebPlatform::endSkipping() {
+  // The real clock carries on from where the skipped stretch took the game.
+  clock_.holdBack(Steady::now() - clock_.steadyAt(gate_.now()));
+  skipping_ = false;
+  invalidate();
 }
 
 // The keys the page keeps for itself, as the window keeps them: pause,
@@ -265,10 +256,7 @@ bool WebPlatform::takeOwnKey(const PageEvent& e) {
   } else if (name == "F12") {
     takeScreenshot();
   } else if (plain && name == "Tab" && titleRunning_ && !paused_) {
-    skipping_ = true;
-    skipNow_ = cyclesAtNanos(nanosNow());
-    repeater_.releaseAll();
-    stopTones();
+    startSkipping();
   } else {
     return paused_;  // while paused no key reaches the game
   }
@@ -276,9 +264,10 @@ bool WebPlatform::takeOwnKey(const PageEvent& e) {
 }
 
 void WebPlatform::handleKeyDown(const PageEvent& e) {
-  // The page makes its own repeats; the browser's are ignored.
-  if (e.repeat != 0 || keys_ == nullptr) return;
-  if (takeOwnKey(e)) return;
+  // The page makes its own repeats; the browser's are ignored. After a
+  // game's end no key of the game enters.
+  if (e.repeat != 0 || gate_.keys() == nullptr) return;
+  if (takeOwnKey(e) || ended_) return;
   const std::string_view name(e.name);
   std::optional<KeyEntry> entry;
   if (const auto fixed = fixedKeyNamed(name)) {
@@ -295,13 +284,11 @@ void WebPlatform::handleKeyDown(const PageEvent& e) {
   }
   if (!entry) return;
   repeater_.releaseAll();  // the key pressed last is the one that repeats
-  keys_->press(*entry);
   // The entry as a number: its character code, or 256 times its scan code.
-  reportKey("key", e.name,
-            entry->code != 0 ? static_cast<uint8_t>(entry->code)
-                             : 256 * static_cast<uint8_t>(entry->scan),
-            *entry);
-  repeater_.press(e.key, *entry, nanosNow());
+  enterKey(*entry, "key", e.name,
+           entry->code != 0 ? static_cast<uint8_t>(entry->code)
+                            : 256 * static_cast<uint8_t>(entry->scan));
+  repeater_.press(e.key, *entry, steadyNanos(Steady::now()));
 }
 
 void WebPlatform::handle(const PageEvent& e) {
@@ -318,7 +305,7 @@ void WebPlatform::handle(const PageEvent& e) {
       setPaused(true);
       break;
     case PageEvent::redraw:
-      shown_.invalidate();
+      invalidate();
       break;
     case PageEvent::playAgain:
       if (closing_ || ended_) askToPlayAgain();
@@ -335,24 +322,19 @@ void WebPlatform::pollEvents() {
   PageEvent e;
   while (vs_page_next_event(&e) != 0) handle(e);
   if (!flash_.empty()) refreshNotice();
-  if (keys_ != nullptr && !skipping_ && !paused_) {
-    repeater_.emitDue(nanosNow(), [this](KeyEntry k) {
-      keys_->press(k);
-      reportKey("repeat", "", 0, k);
-    });
+  if (gate_.keys() != nullptr && !skipping_ && !paused_ && !ended_) {
+    repeater_.emitDue(steadyNanos(Steady::now()),
+                      [this](KeyEntry k) { enterKey(k, "repeat", "", 0); });
   }
 }
 
-void WebPlatform::reportKey(const char* what, const char* name, int number, KeyEntry entry) {
-  // A key that comes during a wait for a moment is seen by the game from
-  // the first tick that begins at or after that moment (the frame's next
-  // look at the keys), as a key pressed at the start of that tick on virtual
-  // time; one that ends a wait for keys, or comes outside a wait, at once.
-  const int64_t seen = waitUntil_ != 0 && !waitWakesOnKey_
-                           ? (waitUntil_ + kCyclesPerTick - 1) / kCyclesPerTick - startTick_
-                           : tick();
-  reportAt(seen, what, name, number);
-  if (keyListener_) keyListener_(seen, entry);
+void WebPlatform::enterKey(KeyEntry entry, const char* what, const char* name, int number) {
+  // It enters the game's queue as the game's time enters the next tick,
+  // whether the game waits or works (its time stands still while it
+  // works): so the page tells of it with that tick, the tick a run replayed
+  // presses it at.
+  gate_.arrive(entry);
+  reportAt(gate_.tick() + 1, what, name, number);
 }
 
 void WebPlatform::waitToPlayAgain() {
@@ -360,68 +342,72 @@ void WebPlatform::waitToPlayAgain() {
     pollEvents();
     if (playAgain_) return;
     if (display_ != nullptr && shown_.differs(*display_)) present();
-    vs_page_idle(static_cast<double>(kLongestIdle) / 1e6);
+    idle(kForever);
   }
 }
 
+bool WebPlatform::mayPass(int64_t step) const {
+  return gate_.ending() || clock_.steadyAt(step) <= Steady::now();
+}
+
+void WebPlatform::idle(int64_t until) {
+  const auto t = Steady::now();
+  auto due = t + kLongestIdle;
+  if (!paused_) {
+    if (until != kForever) due = std::min(due, clock_.steadyAt(until));
+    // A tick start that hands keys over, or ends the program.
+    if (gate_.keysArrived() || gate_.ending())
+      due = std::min(due, clock_.steadyAt(gate_.nextBoundary()));
+  }
+  if (const auto repeat = repeater_.nextDue())
+    due = std::min(due, Steady::time_point(std::chrono::duration_cast<Steady::duration>(
+                            std::chrono::nanoseconds(*repeat))));
+  if (!flash_.empty()) due = std::min(due, flashUntil_);
+  const double ms = std::chrono::duration<double, std::milli>(due - t).count();
+  vs_page_idle(std::max(ms, 0.0));
+}
+
+// The one wait loop, as the window's: the time passes as far as the real
+// clock has come, the picture is shown, and the page is handed back to the
+// browser until an event or the next moment something falls due. Ticks due
+// by the moment an idle ends pass before what woke it is looked at.
 void WebPlatform::wait(int64_t until, bool wakeOnKeyPress) {
   if (until == kForever) {
     titleRunning_ = false;
-    if (skipping_) {
-      // The banner: the real clock carries on from where the skip took the
-      // game.
-      skipping_ = false;
-      clock_.holdBack(std::chrono::nanoseconds(nanosNow() - nanosAtCycles(skipNow_)));
-      shown_.invalidate();
-    }
+    if (skipping_) endSkipping();  // the banner
     if (played_ && wakeOnKeyPress && !closing_) {
       closing_ = true;
       report("closing", "", score_);
     }
   }
-  const uint64_t pressesBefore = keys_ != nullptr ? keys_->presses() : 0;
-  if (skipping_) {
-    // Virtual time: the wait takes none, and shows nothing.
-    pollEvents();
-    skipNow_ = std::max(skipNow_, until);
-    return;
-  }
-  waitUntil_ = until == kForever ? 0 : until;
-  waitWakesOnKey_ = wakeOnKeyPress;
-  const auto done = [this] { waitUntil_ = 0; };
+  const TickGate::Wait w = gate_.begin(until, wakeOnKeyPress);
+  const auto passOn = [&] {
+    return gate_.advance(w, [this](int64_t step, bool) { return mayPass(step); });
+  };
+  // The screen is looked at once a wait (the game draws nothing while it
+  // waits), and drawn again only when the canvas needs it.
+  bool looked = false;
   for (;;) {
-    pollEvents();
     if (skipping_) {
-      // Tab came during this wait: the rest of it is virtual.
-      done();
-      skipNow_ = std::max(skipNow_, until);
+      // Tab came before or during this wait: the rest of it is virtual,
+      // taking no time and showing nothing; keys wait for the banner.
+      pollEvents();
+      gate_.advance(w, [](int64_t, bool) { return true; });
       return;
     }
-    if (paused_) {
-      if (display_ != nullptr && shown_.differs(*display_)) present();
-      const int64_t wake = flash_.empty()
-                               ? kLongestIdle
-                               : std::max<int64_t>(flashUntilNanos_ - clock_.nanosNow(), 0);
-      vs_page_idle(static_cast<double>(wake) / 1e6);
-      continue;
+    if (paused_ && gate_.ending()) setPaused(false);
+    if (!paused_) {
+      const auto behind = Steady::now() - clock_.steadyAt(gate_.now());
+      if (behind > kMostLag) clock_.holdBack(behind);
+      if (passOn()) return;
     }
-    if (wakeOnKeyPress && keys_ != nullptr && keys_->presses() != pressesBefore) return done();
-    const int64_t deadline = until == kForever ? 0 : nanosAtCycles(until);
-    if (now() >= until) {
-      // Overrun: held back, so that for the game the wait ends on time.
-      heldBackNanos_ += std::min(nanosNow() - deadline, kMostHeldBack - heldBackNanos_);
-      return done();
+    if (display_ != nullptr && (gate_.mayPresent(until) || paused_) && (!looked || redrawWanted_)) {
+      if (shown_.differs(*display_)) present();
+      looked = true;
     }
-    presentIfChanged(until);
-    const int64_t t = nanosNow();
-    int64_t wake = t + kLongestIdle;
-    if (until != kForever) wake = std::min(wake, deadline);
-    if (const auto repeat = repeater_.nextDue()) wake = std::min(wake, *repeat);
-    if (!flash_.empty()) wake = std::min(wake, t + flashUntilNanos_ - clock_.nanosNow());
-    // What was held back is given back out of the time to spare.
-    const int64_t giveBack = std::min(heldBackNanos_, (wake - t) / 2);
-    heldBackNanos_ -= giveBack;
-    vs_page_idle(static_cast<double>(std::max<int64_t>(wake - t - giveBack, 0)) / 1e6);
+    idle(until);
+    if (!paused_ && passOn()) return;
+    pollEvents();
   }
 }
 

@@ -5,6 +5,13 @@
 // script (page.js) owns the canvas, the events, the sound and the storage;
 // this side decides what to draw, when, what a key enters, and which keys are
 // the page's own (pause, skipping the title, sound, screenshot, play again).
+//
+// The game's time moves through the tick gate (platform/shared/tick_gate.h),
+// paced by the real clock, as in the window: it stands while the game works,
+// and keys (and play again from the closing screen) reach the game only as
+// its time passes from one clock tick into the next. So the game in the page
+// takes the course the runner gives the same keys at the same ticks, however
+// late the browser hands the page back.
 #pragma once
 
 #include <array>
@@ -19,6 +26,7 @@
 #include "platform/shared/game_clock.h"
 #include "platform/shared/key_repeat.h"
 #include "platform/shared/shown_screen.h"
+#include "platform/shared/tick_gate.h"
 
 namespace vs {
 
@@ -49,16 +57,16 @@ class WebPlatform : public Platform {
   WebPlatform() = default;
 
   void attach(const DisplayState& display, KeyQueue& keys) override;
-  int64_t now() override { return skipping_ ? skipNow_ : cyclesAtNanos(nanosNow()); }
+  int64_t now() override { return gate_.now(); }
   void wait(int64_t until, bool wakeOnKeyPress) override;
   void pollEvents() override;
   void queueTone(int frequency, int64_t start, int64_t end) override;
   void stopTones() override;
 
   // Starts a run at the beginning of the clock tick it is in, as the
-  // headless runner's runs start: the game's clock is set back to that
-  // tick's start, and the run's ticks count from there. A game played again
-  // skips its title, as Tab does.
+  // headless runner's runs start: the game's time starts at that tick's
+  // start, which the clock is set back to, and the run's ticks count from
+  // there. A game played again skips its title, as Tab does.
   void startRun(bool skipTitle);
 
   // Tells the page of an event of the run, with the tick it happens in:
@@ -79,22 +87,21 @@ class WebPlatform : public Platform {
   // Called with each key handed to the game and the tick the game sees it
   // in, as the runner would press it (the page keeps its runs so).
   void setKeyListener(std::function<void(int64_t, KeyEntry)> listener) {
-    keyListener_ = std::move(listener);
+    gate_.setKeyListener(std::move(listener));
   }
 
   // Ticks since the clock tick the run started in.
-  int64_t tick() { return now() / kCyclesPerTick - startTick_; }
-  int64_t startTickOfDay() const { return startTick_; }
+  int64_t tick() const { return gate_.tick(); }
+  int64_t startTickOfDay() const { return gate_.startTickOfDay(); }
 
  private:
-  // The game's time: the clock's, held back by what waits overran.
-  int64_t nanosNow() const { return clock_.nanosNow() - heldBackNanos_; }
+  using Steady = GameClock::Steady;
   void handle(const PageEvent& e);
   void handleKeyDown(const PageEvent& e);
   bool takeOwnKey(const PageEvent& e);
-  void reportKey(const char* what, const char* name, int number, KeyEntry entry);
-  void presentIfChanged(int64_t until);
+  void enterKey(KeyEntry entry, const char* what, const char* name, int number);
   void present();
+  void invalidate();
   void setPaused(bool on);
   void changeVolume(int step);
   void toggleMute();
@@ -102,35 +109,31 @@ class WebPlatform : public Platform {
   void flash(const std::string& text);
   void refreshNotice();
   void askToPlayAgain();
+  void startSkipping();
+  void endSkipping();
+  // Whether the game's time may pass `step` now: once the clock has come
+  // that far (at once when the program is to end at the next tick).
+  bool mayPass(int64_t step) const;
+  // Idles until an event comes, or the next moment something falls due
+  // that a wait to `until` must wake for.
+  void idle(int64_t until);
 
+  // The time of day, carried on by the monotonic clock: a cycle of the
+  // game's time is due when the clock reads it. The clock is set back by
+  // what took none of the game's time (a pause, a stall), and on by a skip.
   GameClock clock_;
-  int64_t startTick_ = clock_.now() / kCyclesPerTick;
-  // A wait that ends late is taken to have ended at its deadline: the
-  // game's time is held back by the overrun (at most a tick), and given back
-  // within the next wait that has time to spare, which then ends that much
-  // sooner. Work between waits still takes the time it takes. So a run of
-  // waits each counted from the end of the one before (the title's grey box
-  // has 103) takes the game the time it takes on virtual time, not that
-  // plus every wait's lateness; the game's time stays within a wait's
-  // lateness of the clock.
-  int64_t heldBackNanos_ = 0;
-  // The wait in progress: its end (0 for none, or a wait for keys only).
-  int64_t waitUntil_ = 0;
-  bool waitWakesOnKey_ = false;
+  TickGate gate_{clock_.now() / kCyclesPerTick};
   const DisplayState* display_ = nullptr;
-  KeyQueue* keys_ = nullptr;
-  KeyRepeater repeater_;
-  std::function<void(int64_t, KeyEntry)> keyListener_;
+  KeyRepeater repeater_;  // on the steady clock's nanoseconds
 
-  // Paused, the game's clock stands: it is set back by the pause's length
-  // when play goes on.
+  // Paused: the game's time stands still until the player plays on.
   bool paused_ = false;
-  int64_t pausedAtNanos_ = 0;  // on the clock
-  // Skipping the title (Tab) on virtual time: each wait takes no time, and
-  // the game's time is skipNow_, until the first wait for keys without end.
+  Steady::time_point pausedAt_{};
+  // Skipping the rest of the title (Tab) on virtual time, until the game
+  // first waits for a key with no end (the banner); the title runs until
+  // then.
   bool titleRunning_ = true;
   bool skipping_ = false;
-  int64_t skipNow_ = 0;
   // The closing screen and the end, for play again.
   bool played_ = false;
   bool closing_ = false;
@@ -140,11 +143,12 @@ class WebPlatform : public Platform {
 
   int volume_ = 10;  // 0..10
   bool muted_ = false;
-  std::string flash_;  // a notice of the moment, until flashUntilNanos_ on the clock
-  int64_t flashUntilNanos_ = 0;
+  std::string flash_;  // a notice of the moment, until flashUntil_
+  Steady::time_point flashUntil_{};
   std::string notice_;  // what is shown over the picture
 
-  ShownScreen shown_;  // what the canvas shows
+  ShownScreen shown_;         // what the canvas shows
+  bool redrawWanted_ = true;  // the canvas is to be drawn again, changed or not
   std::vector<uint32_t> picture_;
 };
 

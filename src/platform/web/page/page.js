@@ -31,7 +31,6 @@ const VsPage = (() => {
     ended: null,      // {screen, status} once the game has ended
     soundState: 'off',  // 'off', 'on', or 'no sound' and why
     phase: 'before',  // 'title', 'banner', 'play', 'closing', 'end': what the game waits for
-    idleHistory: null,  // set to [] to record how late each wait came back
   };
 
   let module = null;
@@ -66,42 +65,25 @@ const VsPage = (() => {
     channel.port2.postMessage(0);
   }
 
+  // The game's wait: until the next event, or one timer to the moment
+  // (in whole milliseconds, rounded up). The game's time is paced by the
+  // clock, not by when this comes back: a wait that ends late only shows
+  // the picture later. The timer's callback hops, so that the game's next
+  // wait is set from a hop and never from a timer's own callback.
   page.idle = (ms) => new Promise((resolve) => {
-    const deadline = performance.now() + ms;
-    let timer = 0;
-    let done = false;
-    const finish = () => {
-      if (done) return;
-      done = true;
-      wake = null;
-      clearTimeout(timer);
-      if (page.idleHistory) page.idleHistory.push(performance.now() - deadline);
-      resolve();
-    };
     if (events.length) {
-      finish();
+      resolve();
       return;
     }
-    wake = finish;
-    // One timer to the deadline: it comes back about a millisecond late,
-    // which the game's time takes up (web_platform.cpp holds it back). What
-    // a timer rounded short of the deadline is waited out in hops.
-    let timed = false;
-    const step = () => {
-      if (done) return;
-      const left = deadline - performance.now();
-      if (left <= 0) {
-        finish();
-      } else if (!timed) {
-        timed = true;
-        timer = setTimeout(() => hop(step), left);
-      } else {
-        hop(step);
-      }
+    let timer = 0;
+    const finish = () => {
+      if (wake !== finish) return;
+      wake = null;
+      clearTimeout(timer);
+      resolve();
     };
-    // The game's waits are called from hops and events, never from a timer's
-    // own callback: the timer set here is not slowed as nested timers are.
-    step();
+    wake = finish;
+    timer = setTimeout(() => hop(finish), Math.ceil(ms));
   });
 
   page.nextEvent = () => events.shift() || null;
@@ -317,18 +299,27 @@ const VsPage = (() => {
     }
   }
 
-  // The words under the picture, as a player would say them, and the keys.
-  let help = { line: '', closing: '' };
+  // The words under the picture, as a player would say them, and the keys:
+  // the window's own texts (key_help.json, written by the native build from
+  // them).
+  let help = { title: '', banner: '', closing: '', list: '' };
   function showKeys(list) {
+    // The list's lines: a heading, or two spaces, the keys, two spaces or
+    // more, and what they do.
     const keys = document.getElementById('keys');
     keys.textContent = '';
-    for (const row of list.split('\n')) {
-      const [key, does] = row.split('\t');
+    for (const line of list.split('\n').filter((l) => l)) {
+      const row = /^  (.+?)  +(.+)$/.exec(line);
       const dt = document.createElement('dt');
-      dt.textContent = key;
-      const dd = document.createElement('dd');
-      dd.textContent = does;
-      keys.append(dt, dd);
+      dt.textContent = row ? row[1] : line;
+      if (row) {
+        const dd = document.createElement('dd');
+        dd.textContent = row[2];
+        keys.append(dt, dd);
+      } else {
+        dt.className = 'group';
+        keys.append(dt);
+      }
     }
   }
   let words = '';  // what the status says when not paused
@@ -352,13 +343,13 @@ const VsPage = (() => {
     if (what === 'start') {
       page.ended = null;
       page.phase = 'title';
-      say('Title', help.line);
+      say('Title', help.title);
     } else if (what === 'title') {
-      if (page.phase !== 'title') say('Title', help.line);
+      if (page.phase !== 'title') say('Title', help.title);
       page.phase = 'title';
     } else if (what === 'waitKey') {
       page.phase = 'banner';
-      say('Level one: press a key', help.line);
+      say('Level one: press a key', help.banner);
     } else if (what === 'doors' || what === 'play') {
       if (page.phase !== 'play') say('Playing', '');
       page.phase = 'play';
@@ -410,6 +401,7 @@ const VsPage = (() => {
   page.load = async () => {
     try {
       const picture = fetch('vskim.vsk').then((r) => (r.ok ? r.arrayBuffer() : null)).catch(() => null);
+      const keyHelp = fetch('key_help.json').then((r) => (r.ok ? r.json() : null)).catch(() => null);
       module = await createVoidskimmer({
         print: (t) => console.log(t),
         printErr: (t) => console.error(t),
@@ -417,14 +409,13 @@ const VsPage = (() => {
       const bytes = await picture;
       // Without its picture the game shows its own error screen.
       if (bytes) module.FS.writeFile('vskim.vsk', new Uint8Array(bytes));
+      help = { ...help, ...(await keyHelp) };
     } catch (e) {
       message.textContent = 'The game could not be loaded: ' + e.message;
       return;
     }
-    help = { line: module.UTF8ToString(module._vs_key_help(0)),
-             closing: module.UTF8ToString(module._vs_key_help(1)) };
-    showKeys(module.UTF8ToString(module._vs_key_help(2)));
-    hint.textContent = help.line;
+    showKeys(help.list);
+    hint.textContent = help.banner;
     await VsRuns.ready(module);
     page.loadedMs = performance.now();
     if (!VsRuns.holdsLink) message.textContent = touch ? 'Tap to start' : 'Press a key to start';
