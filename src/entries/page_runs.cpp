@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "frame/context.h"
@@ -104,9 +103,8 @@ int watchRunInPage(const char* file) {
 // noon without one), left at tick `stopAt` (none when negative); "" when the
 // keys are no key script. The page frees what it is given.
 extern "C" EMSCRIPTEN_KEEPALIVE char* vs_record_run(const char* keys, double stopAt) {
-  std::istringstream in{std::string(keys)};
   std::string error;
-  std::optional<vs::KeyScript> script = vs::readKeyScript(in, error);
+  std::optional<vs::KeyScript> script = vs::readKeyScriptText(keys, error);
   if (!script) return vs::handedOver("");
   return vs::handedOver(vs::recordRunOfKeys(
       script->header.startTick.value_or(vs::kNoonTickOfDay), std::move(script->keys),

@@ -7,11 +7,9 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { argumentsOf, fail, requireFile } from './support.mjs';
 
-// 400 KB held the game alone; keeping, verifying and watching runs compiles
-// the run files' reading (the C++ stream library) and the recorder into the
-// page's module, which takes the page to about 690 KB: the budget is where
-// that stands, until the reading does without the stream library.
-const kBudget = 720 * 1024;
+// The game alone takes 375 KB; keeping, verifying and watching runs 141 KB
+// more (docs/performance.md says what of).
+const kBudget = 540 * 1024;
 const site = argumentsOf(process.argv).site;
 requireFile(path.join(site, 'voidskimmer.js'), "the game's page");
 const needed = ['index.html', 'page.js', 'page_runs.js', 'voidskimmer.js', 'voidskimmer.wasm', 'tone_worklet.js', 'tone_synth.wasm',

@@ -122,9 +122,10 @@ void WebPlatform::reportEnd(const char* screen, int status) {
 
 void WebPlatform::startRun(bool skipTitle) {
   // The clock goes back to the start of the tick it is in: the run starts
-  // there, and its first picture need not wait for the next tick. A gate of
-  // its own: no key of the game before, no end asked for.
-  gate_ = TickGate(clock_.now() / kCyclesPerTick);
+  // there, and its first picture need not wait for the next tick. Nothing of
+  // the last game is left on the gate (no key, no end asked for); its
+  // listeners stay.
+  gate_.startAnew(clock_.now() / kCyclesPerTick);
   clock_.holdBack(Steady::now() - clock_.steadyAt(gate_.startCycle()));
   repeater_.releaseAll();
   titleRunning_ = true;
