@@ -5,7 +5,9 @@
 # against their budget of 400 KB (the service worker and the icons too); and
 # in headless Chromium, how long the page takes to be ready and to show its
 # first frame, and how busy its main thread is in play against a bare page
-# presenting the same frames at the same rate.
+# presenting the same frames at the same rate; and how long a seek in a
+# five-minute run watched in the page takes, against the native runner
+# replaying that run.
 #
 #   bench/web.sh              builds what is missing first (scripts/build-web.sh)
 set -euo pipefail
@@ -58,3 +60,5 @@ for f in "$web"/site/*; do total=$((total + $(stat -c %s "$f"))); done
 awk -v t="$total" 'BEGIN { printf "  %-44s %9.1f KB of at most 400 KB (%.0f%%)\n", "the page'"'"'s files, uncompressed", t / 1024, 100 * t / 1024 / 400 }'
 
 node bench/web_page.mjs "$web/site" "$build/web-test-tools/node_modules" "$build/voidskimmer-replay" "$build/vskim.vsk" | sed 's/^/  /'
+node bench/web_seek.mjs "$web/site" "$build/web-test-tools/node_modules" "$build/voidskimmer-replay" "$build/vskim.vsk" \
+  "$root/tests/data/scripts/contacts_destroy_ship.keys" | sed 's/^/  /'

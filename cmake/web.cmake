@@ -31,6 +31,13 @@ add_custom_command(
 
 # The core, as in the native build.
 include(cmake/core.cmake)
+# The runs' reading, checking and writing in the page are words more than
+# work: compiled for size, they take the page's module 60 KB less. The
+# screen's checksum, which a replay takes every 64th tick, stays fast.
+set_source_files_properties(
+  src/runs/key_script.cpp src/runs/quoting.cpp src/runs/record_run.cpp src/runs/run_check.cpp
+  src/runs/run_file.cpp src/runs/script_file.cpp src/runs/title_picture.cpp src/runs/verify_run.cpp
+  PROPERTIES COMPILE_OPTIONS -Oz)
 
 # The title picture, drawn by the native picture tool.
 add_custom_command(

@@ -25,6 +25,7 @@
 #include "platform/sdl/sdl_platform.h"
 #include "runs/key_script.h"
 #include "runs/quoting.h"
+#include "runs/run_check.h"
 #include "runs/run_file.h"
 #include "runs/run_store.h"
 #include "runs/screen_checksum.h"
@@ -198,22 +199,18 @@ int watchRun(vs::SdlPlatform& platform, const vs::KeyScript& run,
   platform.startWatching(std::move(keys), ticks, stopAt);
   // An edited run plays another game: where it leaves the recorded checks
   // is said once, on the error output and over the picture.
-  bool leftSaid = false;
+  vs::WatchedChecks checks(run.header);
   for (;;) {
     auto ctx = std::make_unique<vs::Context>(platform);
     ctx->titlePicture = picture.path;
-    size_t next = 0;
-    const std::vector<vs::RunCheck>& checks = run.header.checks;
+    checks.restart();
     platform.setTickListener([&](int64_t tick) {
-      while (next < checks.size() && checks[next].tick < tick) ++next;
-      if (leftSaid || next >= checks.size() || checks[next].tick != tick) return;
-      if (run.header.outcome && run.header.outcome->ticks == tick) return;  // the end's screen
-      if (vs::screenChecksum(ctx->display) == checks[next].checksum) return;
-      leftSaid = true;
-      const std::string left = "the game left the recorded run at tick " + std::to_string(tick) +
+      const std::optional<int64_t> left = checks.tickEnds(tick, ctx->display);
+      if (!left) return;
+      const std::string said = "the game left the recorded run at tick " + std::to_string(*left) +
                                " (its screen differs from the run's check)";
-      std::fprintf(stderr, "voidskimmer: %s\n", left.c_str());
-      platform.showNotice("The game left the recorded run at tick " + std::to_string(tick),
+      std::fprintf(stderr, "voidskimmer: %s\n", said.c_str());
+      platform.showNotice("The game left the recorded run at tick " + std::to_string(*left),
                           std::chrono::seconds(6));
     });
     vs::runProgram(*ctx);

@@ -1,11 +1,12 @@
 // The game in the browser's page. The page starts it at the player's first
 // key or click; the page's script is told of the title's phases, the key
 // waits, the doors, play, the closing screen and the end, which it shows and
-// the tests read. After a game's end the player may play again, as often as
-// wanted, without the title and without reloading the page.
+// the tests read, and of each key, which it keeps as the game's run. After a game's end the player
+// may play again, as often as wanted, without the title and without reloading the page.
 #include <cstring>
 #include <string>
 
+#include "entries/page_runs.h"
 #include "frame/context.h"
 #include "game/game.h"
 #include "platform/web/web_platform.h"
@@ -47,8 +48,11 @@ class PageReports : public vs::GameObserver {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // The page watches a recorded run so (a link's, a file's).
+  if (argc == 3 && std::strcmp(argv[1], "--watch") == 0) return vs::watchRunInPage(argv[2]);
   vs::WebPlatform platform;
+  vs::reportRunKeys(platform);
   for (bool again = false;; again = true) {
     platform.startRun(again);
     PageReports reports(platform);

@@ -1,12 +1,10 @@
 #include "runs/key_script.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <sstream>
 #include <string_view>
 
 #include "runs/quoting.h"
@@ -57,11 +55,37 @@ std::string beyondBound(int64_t tick) {
          std::to_string(kMaxScriptTick) + ")";
 }
 
+// A line's words, split at blanks (those of the C locale's isspace).
+class Words {
+ public:
+  explicit Words(std::string_view line) : rest_(line) {}
+  // The next word into `word`; false when none is left.
+  bool next(std::string& word) {
+    constexpr std::string_view kBlanks = " \t\n\v\f\r";
+    const size_t begin = rest_.find_first_not_of(kBlanks);
+    if (begin == std::string_view::npos) {
+      rest_ = {};
+      return false;
+    }
+    const size_t end = std::min(rest_.find_first_of(kBlanks, begin), rest_.size());
+    word.assign(rest_.substr(begin, end - begin));
+    rest_.remove_prefix(end);
+    return true;
+  }
+  template <class... More>
+  bool next(std::string& word, More&... more) {
+    return next(word) && next(more...);
+  }
+
+ private:
+  std::string_view rest_;
+};
+
 // "# check TICK HEX", its words after "check" in `words`.
-std::string readCheckLine(std::istringstream& words, KeyScriptHeader& header) {
+std::string readCheckLine(Words& words, KeyScriptHeader& header) {
   std::string tickText, hexText, rest;
   RunCheck check{};
-  if (!(words >> tickText >> hexText) || (words >> rest) || !readCount(tickText, check.tick) ||
+  if (!words.next(tickText, hexText) || words.next(rest) || !readCount(tickText, check.tick) ||
       hexText.empty() || hexText.size() > 16) {
     return "a check line wants '# check TICK HEX'";
   }
@@ -83,13 +107,13 @@ std::string readCheckLine(std::istringstream& words, KeyScriptHeader& header) {
 }
 
 // "# outcome ENDED score N ticks N", its words after "outcome" in `words`.
-std::string readOutcome(std::istringstream& words, KeyScriptHeader& header) {
+std::string readOutcome(Words& words, KeyScriptHeader& header) {
   static const char* const kEndings[] = {"cleared", "destroyed", "quit", "error", "closed"};
   std::string scoreWord, ticksWord, scoreText, ticksText, rest;
   RunOutcome o;
   int64_t score = 0;
-  const bool shaped = (words >> o.ended >> scoreWord >> scoreText >> ticksWord >> ticksText) &&
-                      !(words >> rest) && scoreWord == "score" && ticksWord == "ticks";
+  const bool shaped = words.next(o.ended, scoreWord, scoreText, ticksWord, ticksText) &&
+                      !words.next(rest) && scoreWord == "score" && ticksWord == "ticks";
   bool negative = false;
   if (shaped && scoreText.size() > 1 && scoreText[0] == '-') {
     negative = true;
@@ -117,9 +141,9 @@ std::string readOutcome(std::istringstream& words, KeyScriptHeader& header) {
 // line ("# NAME VALUE" with a NAME of KeyScriptHeader) or a check line, reads
 // it into `header`; other comments are left alone. Returns an error text for
 // a header line that is malformed, repeated or after the first key, else "".
-std::string readHeaderLine(std::istringstream& words, bool afterFirstKey, KeyScriptHeader& header) {
+std::string readHeaderLine(Words& words, bool afterFirstKey, KeyScriptHeader& header) {
   std::string name, value, rest;
-  if (!(words >> name)) return "";
+  if (!words.next(name)) return "";
   if (name == "check") return readCheckLine(words, header);
   if (name != "clock" && name != "start-tick" && name != "version" && name != "outcome" &&
       name != "format" && name != "picture") {
@@ -130,7 +154,7 @@ std::string readHeaderLine(std::istringstream& words, bool afterFirstKey, KeyScr
     if (header.outcome) return "a second outcome header";
     return readOutcome(words, header);
   }
-  if (!(words >> value) || (words >> rest)) {
+  if (!words.next(value) || words.next(rest)) {
     if (name == "version") return "the version header wants one word";
     if (name == "format") return "the format header wants one number";
     if (name == "picture") return "the picture header wants one checksum";
@@ -269,72 +293,89 @@ std::string runProblem(const KeyScriptHeader& h) {
 
 }  // namespace
 
-std::optional<KeyScript> readKeyScript(std::istream& in, std::string& error, bool* isRun) {
-  KeyScript script;
-  if (isRun != nullptr) *isRun = false;
-  int64_t bytesRead = 0;
-  std::vector<HeadlessPlatform::ScriptedKey>& keys = script.keys;
-  // Room for one byte more than a line may hold, and the terminating zero: a
-  // longer line fills it and stops the read there.
-  char buffer[kMaxKeyScriptLineBytes + 3];
-  long long lineNumber = 0;
-  for (;;) {
-    in.getline(buffer, sizeof buffer);
-    if (in.gcount() == 0 && in.eof()) break;
-    ++lineNumber;
-    auto fail = [&](const std::string& why) {
-      error = "line " + std::to_string(lineNumber) + ": " + why;
-      return std::nullopt;
-    };
-    if (in.bad()) break;
-    bytesRead += in.gcount();
-    if (bytesRead > kMaxKeyScriptBytes) {
-      return fail("the script is longer than " + std::to_string(kMaxKeyScriptBytes >> 20) + " MiB");
-    }
-    // The bytes stored, without the line end when one was read.
-    auto length = static_cast<size_t>(in.gcount());
-    if (!in.eof() && !in.fail() && length > 0) --length;
-    if ((in.fail() && !in.eof()) || length > kMaxKeyScriptLineBytes) {
-      return fail("longer than " + std::to_string(kMaxKeyScriptLineBytes) + " bytes");
-    }
-    if (lineNumber == 1 && std::string_view(buffer, length) == "# voidskimmer run") {
-      script.header.isRun = true;
-      if (isRun != nullptr) *isRun = true;
-    }
-    std::istringstream words(std::string(buffer, length));
-    std::string tickText, keyText, rest;
-    if (!(words >> tickText)) continue;
-    if (tickText == "#") {
-      const std::string why = readHeaderLine(words, !keys.empty(), script.header);
-      if (!why.empty()) return fail(why);
-      continue;
-    }
-    if (tickText[0] == '#') continue;
-    long long tick = 0;
-    auto [end, ec] = std::from_chars(tickText.data(), tickText.data() + tickText.size(), tick);
-    if (ec != std::errc() || end != tickText.data() + tickText.size() || tick < 0) {
-      return fail(quoteExcerpt(tickText) + " is not a tick number");
-    }
-    if (std::string beyond = beyondBound(tick); !beyond.empty()) return fail(beyond);
-    if (keys.size() >= kMaxKeyLines) {
-      return fail("more than " + std::to_string(kMaxKeyLines) + " key lines");
-    }
-    if (!(words >> keyText)) return fail("a key is missing after the tick");
-    if (words >> rest && rest[0] != '#') {
-      return fail("unexpected " + quoteExcerpt(rest) + " after the key");
-    }
-    std::optional<KeyEntry> key = keyNamed(keyText);
-    if (!key) return fail("unknown key " + quoteExcerpt(keyText));
-    keys.push_back({tick, *key});
+namespace {
+
+// One line of a script, without its line end, read into `script`: "" or why
+// the script is refused there.
+std::string readScriptLine(std::string_view line, long long lineNumber, KeyScript& script) {
+  if (lineNumber == 1 && line == "# voidskimmer run") script.header.isRun = true;
+  Words words(line);
+  std::string tickText, keyText, rest;
+  if (!words.next(tickText)) return "";
+  if (tickText == "#") return readHeaderLine(words, !script.keys.empty(), script.header);
+  if (tickText[0] == '#') return "";
+  long long tick = 0;
+  auto [end, ec] = std::from_chars(tickText.data(), tickText.data() + tickText.size(), tick);
+  if (ec != std::errc() || end != tickText.data() + tickText.size() || tick < 0) {
+    return quoteExcerpt(tickText) + " is not a tick number";
   }
-  if (in.bad()) {
-    error = "cannot read it: " + systemErrorText(errno);
+  if (std::string beyond = beyondBound(tick); !beyond.empty()) return beyond;
+  if (script.keys.size() >= kMaxKeyLines) {
+    return "more than " + std::to_string(kMaxKeyLines) + " key lines";
+  }
+  if (!words.next(keyText)) return "a key is missing after the tick";
+  if (words.next(rest) && rest[0] != '#')
+    return "unexpected " + quoteExcerpt(rest) + " after the key";
+  std::optional<KeyEntry> key = keyNamed(keyText);
+  if (!key) return "unknown key " + quoteExcerpt(keyText);
+  script.keys.push_back({tick, *key});
+  return "";
+}
+
+}  // namespace
+
+bool KeyScriptReader::take(std::string_view bytes) {
+  while (error_.empty() && !bytes.empty()) {
+    const size_t end = std::min(bytes.find('\n'), bytes.size());
+    if (line_.size() + end > kMaxKeyScriptLineBytes) {
+      // As much of the line is counted as shows it is too long.
+      ++lineNumber_;
+      bytesRead_ += static_cast<int64_t>(kMaxKeyScriptLineBytes + 2);
+      if (!withinBytes()) return false;
+      return refuse("longer than " + std::to_string(kMaxKeyScriptLineBytes) + " bytes");
+    }
+    line_.append(bytes.substr(0, end));
+    if (end == bytes.size()) break;
+    endLine(true);
+    bytes.remove_prefix(end + 1);
+  }
+  return error_.empty();
+}
+
+std::optional<KeyScript> KeyScriptReader::finish(std::string& error) {
+  if (error_.empty() && !line_.empty()) endLine(false);
+  if (error_.empty()) error_ = runProblem(script_.header);
+  if (!error_.empty()) {
+    error = error_;
     return std::nullopt;
   }
-  if (std::string problem = runProblem(script.header); !problem.empty()) {
-    error = problem;
-    return std::nullopt;
-  }
+  return std::move(script_);
+}
+
+void KeyScriptReader::endLine(bool withEnd) {
+  ++lineNumber_;
+  bytesRead_ += static_cast<int64_t>(line_.size() + (withEnd ? 1 : 0));
+  if (!withinBytes()) return;
+  const std::string why = readScriptLine(line_, lineNumber_, script_);
+  line_.clear();
+  if (!why.empty()) refuse(why);
+}
+
+bool KeyScriptReader::withinBytes() {
+  if (bytesRead_ <= kMaxKeyScriptBytes) return true;
+  return refuse("the script is longer than " + std::to_string(kMaxKeyScriptBytes >> 20) + " MiB");
+}
+
+bool KeyScriptReader::refuse(const std::string& why) {
+  error_ = "line " + std::to_string(lineNumber_) + ": " + why;
+  return false;
+}
+
+std::optional<KeyScript> readKeyScriptText(std::string_view text, std::string& error, bool* isRun) {
+  KeyScriptReader reader;
+  reader.take(text);
+  std::optional<KeyScript> script = reader.finish(error);
+  if (isRun != nullptr) *isRun = reader.isRun();
   return script;
 }
 

@@ -23,7 +23,7 @@
 #pragma once
 
 #include <cstdint>
-#include <istream>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,11 +98,43 @@ std::string replayBoundText(int64_t tick);
 // The run file formats this runner reads.
 constexpr int64_t kRunFormat = 1;
 
+// Reads a script as its bytes come, a line at a time: a line is held until
+// its end comes, and no longer than the bound, so that an endless input is
+// refused at once. On a bad line (one longer than the bound too), or a
+// script beyond the bounds, or a run that is not whole (no outcome line, a
+// format unknown, a check past its end), the script is refused, with an
+// error that names the line where there is one.
+class KeyScriptReader {
+ public:
+  // The next bytes of the script; false once it is refused.
+  bool take(std::string_view bytes);
+  // The input's end: the script, or nothing and `error` set.
+  std::optional<KeyScript> finish(std::string& error);
+  // Whether the first line said the script is a run, even when it is refused.
+  bool isRun() const { return script_.header.isRun; }
+
+ private:
+  void endLine(bool withEnd);
+  bool withinBytes();
+  bool refuse(const std::string& why);
+
+  KeyScript script_;
+  std::string line_;  // the line begun, without its end
+  int64_t bytesRead_ = 0;
+  long long lineNumber_ = 0;
+  std::string error_;
+};
+
 // Reads a script. On a bad line (one longer than the bound too), or a
 // script beyond the bounds, or a run that is not whole (no outcome line, a
 // format unknown, a check past its end), returns nothing and sets `error`,
 // which names the line where there is one. `isRun` tells, when given,
 // whether the first line said the script is a run, even when it is refused.
+std::optional<KeyScript> readKeyScriptText(std::string_view text, std::string& error,
+                                           bool* isRun = nullptr);
+// The same of what `in` holds, read to its end or as far as the bounds let
+// a script go (key_script_stream.cpp: the page's module does without the
+// stream library).
 std::optional<KeyScript> readKeyScript(std::istream& in, std::string& error, bool* isRun = nullptr);
 
 }  // namespace vs

@@ -117,4 +117,14 @@ int RunVerifier::finish(const Context& ctx, int status, int64_t tick, std::strin
   return status;
 }
 
+std::optional<int64_t> WatchedChecks::tickEnds(int64_t tick, const DisplayState& screen) {
+  const std::vector<RunCheck>& checks = header_.checks;
+  while (next_ < checks.size() && checks[next_].tick < tick) ++next_;
+  if (left_ || next_ >= checks.size() || checks[next_].tick != tick) return std::nullopt;
+  if (header_.outcome && header_.outcome->ticks == tick) return std::nullopt;  // the end's screen
+  if (screenChecksum(screen) == checks[next_].checksum) return std::nullopt;
+  left_ = true;
+  return tick;
+}
+
 }  // namespace vs

@@ -55,4 +55,23 @@ class RunVerifier {
   uint64_t hashed_ = 0;
 };
 
+// Watching a run: where the game leaves the run's recorded checks (an
+// edited run plays another game). The watching goes on; the place is told
+// once.
+class WatchedChecks {
+ public:
+  explicit WatchedChecks(const KeyScriptHeader& header) : header_(header) {}
+  // The game starts again from the run's start (a seek backwards).
+  void restart() { next_ = 0; }
+  // At the end of each tick: the tick, the first time the screen there
+  // differs from the run's check of it (the screen of the run's end aside).
+  std::optional<int64_t> tickEnds(int64_t tick, const DisplayState& screen);
+  bool left() const { return left_; }
+
+ private:
+  const KeyScriptHeader& header_;
+  size_t next_ = 0;
+  bool left_ = false;
+};
+
 }  // namespace vs

@@ -7,9 +7,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <istream>
 #include <new>
-#include <streambuf>
+#include <string>
 
 #include "runs/quoting.h"
 #include "runs/stop_signals.h"
@@ -18,35 +17,30 @@ namespace vs {
 
 namespace {
 
-// Reads a file descriptor; a read interrupted by a stopping signal ends the
-// input there, as does an error (each noted).
-class DescriptorBuffer : public std::streambuf {
- public:
-  explicit DescriptorBuffer(int fd) : fd_(fd) {}
+// Reads a file descriptor into `reader` until its end, or until the reader
+// refuses the script; a read interrupted by a stopping signal ends the input
+// there, as does an error (each noted).
+struct DescriptorRead {
   int error = 0;
   int signal = 0;
+};
 
- protected:
-  int_type underflow() override {
-    for (;;) {
-      const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
-      if (n > 0) {
-        setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
-        return traits_type::to_int_type(buffer_[0]);
-      }
-      if (n < 0 && errno == EINTR) {
-        if ((signal = StopSignals::received()) != 0) return traits_type::eof();
-        continue;
-      }
-      if (n < 0) error = errno;
-      return traits_type::eof();
+DescriptorRead readDescriptor(int fd, KeyScriptReader& reader) {
+  DescriptorRead r;
+  std::array<char, 65536> buffer{};
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n > 0) {
+      if (!reader.take(std::string_view(buffer.data(), static_cast<size_t>(n)))) break;
+    } else if (n < 0 && errno == EINTR) {
+      if ((r.signal = StopSignals::received()) != 0) break;
+    } else {
+      if (n < 0) r.error = errno;
+      break;
     }
   }
-
- private:
-  int fd_;
-  std::array<char, 65536> buffer_{};
-};
+  return r;
+}
 
 }  // namespace
 
@@ -72,11 +66,13 @@ ScriptFileRead readScriptFile(const std::string& path, const std::string& kind) 
     r.error = script + " is longer than " + std::to_string(kMaxKeyScriptBytes >> 20) + " MiB";
     return r;
   }
-  DescriptorBuffer buffer(fd);
-  std::istream in(&buffer);
+  DescriptorRead buffer;
   std::string error;
   try {
-    r.script = readKeyScript(in, error, &r.isRun);
+    KeyScriptReader reader;
+    buffer = readDescriptor(fd, reader);
+    r.script = reader.finish(error);
+    r.isRun = reader.isRun();
   } catch (const std::bad_alloc&) {
     r.script.reset();
     error = "out of memory";

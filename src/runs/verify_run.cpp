@@ -1,7 +1,6 @@
 #include "runs/verify_run.h"
 
 #include <new>
-#include <sstream>
 
 #include "game/game.h"
 #include "platform/headless/headless_platform.h"
@@ -37,9 +36,8 @@ std::string runPictureProblem(const KeyScriptHeader& run, const TitlePictureLook
 RunVerdict verifyRunText(std::string_view text, const TitlePictureLookup& picture) {
   RunVerdict v;
   try {
-    std::istringstream in{std::string(text)};
     bool isRun = false;
-    std::optional<KeyScript> script = readKeyScript(in, v.message, &isRun);
+    std::optional<KeyScript> script = readKeyScriptText(text, v.message, &isRun);
     if (!isRun) {
       v.message = "not a recorded run: the first line is not '# voidskimmer run'";
       return v;

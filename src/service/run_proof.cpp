@@ -100,9 +100,8 @@ std::string shapeRefusal(const KeyScriptHeader& header, const ReplayLimits& limi
 }  // namespace
 
 std::optional<int64_t> runStartTick(std::string_view text) {
-  std::istringstream in{std::string(text)};
   std::string error;
-  const std::optional<KeyScript> script = readKeyScript(in, error);
+  const std::optional<KeyScript> script = readKeyScriptText(text, error);
   if (!script || !script->header.exactStart) return std::nullopt;
   return script->header.startTick;
 }
@@ -121,9 +120,8 @@ RunProof proveRun(std::string_view text, const ReplayLimits& limits) {
                    std::string(kRunFormat) + ")");
   }
   try {
-    std::istringstream in{std::string(text)};
     std::string error;
-    std::optional<KeyScript> script = readKeyScript(in, error);
+    std::optional<KeyScript> script = readKeyScriptText(text, error);
     if (!script) return refused("the run file, " + error);
     const KeyScriptHeader& header = script->header;
     if (std::string why = shapeRefusal(header, limits); !why.empty()) return refused(why);

@@ -38,6 +38,64 @@ TEST(KeyScriptHeader, ClockLinesAndTheirErrors) {
   }
 }
 
+// A script whose bytes come in pieces reads as it reads whole, wherever the
+// pieces end: in a line, at its end, or between a CR and its LF.
+TEST(KeyScriptHeader, ScriptsReadInPiecesReadAsWhole) {
+  const std::string run =
+      "# voidskimmer run\r\n# format 1\n# start-tick 70000\n"
+      "# outcome quit score 40 ticks 900\n10 Enter\n\n20 Up  # go\n"
+      "# check 64 00ff00ff00ff00ff\n30 code-200\n# check 900 1\n";
+  const std::string cases[] = {
+      run,
+      readWholeFile(std::string(VS_TEST_DATA) + "/scripts/clear_level.keys"),
+      "10 Enter\n20 Nokey\n30 Up\n",                          // refused on its line 2
+      "10 Enter\n# " + std::string(5000, 'x') + "\n30 Up\n",  // a line past the bound
+      "# voidskimmer run\n10 Enter",                          // no outcome, no last LF
+  };
+  for (const std::string& text : cases) {
+    std::string wholeError;
+    const std::optional<KeyScript> whole = readKeyScriptText(text, wholeError);
+    for (const size_t piece : {size_t{1}, size_t{2}, size_t{7}, kMaxKeyScriptLineBytes + 1}) {
+      SCOPED_TRACE(text.substr(0, 40) + " in pieces of " + std::to_string(piece));
+      KeyScriptReader reader;
+      for (size_t at = 0; at < text.size() && reader.take(std::string_view(text).substr(at, piece));
+           at += piece) {
+      }
+      std::string error;
+      const std::optional<KeyScript> read = reader.finish(error);
+      EXPECT_EQ(error, wholeError);
+      ASSERT_EQ(read.has_value(), whole.has_value());
+      if (!read) continue;
+      EXPECT_EQ(read->header.startTick, whole->header.startTick);
+      EXPECT_EQ(read->header.outcome, whole->header.outcome);
+      ASSERT_EQ(read->header.checks.size(), whole->header.checks.size());
+      for (size_t i = 0; i < read->header.checks.size(); ++i) {
+        EXPECT_EQ(read->header.checks[i].tick, whole->header.checks[i].tick);
+        EXPECT_EQ(read->header.checks[i].checksum, whole->header.checks[i].checksum);
+      }
+      ASSERT_EQ(read->keys.size(), whole->keys.size());
+      for (size_t i = 0; i < read->keys.size(); ++i) {
+        EXPECT_EQ(read->keys[i].tick, whole->keys[i].tick);
+        EXPECT_EQ(keyName(read->keys[i].key), keyName(whole->keys[i].key));
+      }
+    }
+  }
+  // What the cases read as, so that the comparison above compares something.
+  std::string error;
+  const std::optional<KeyScript> read = readKeyScriptText(run, error);
+  ASSERT_TRUE(read) << error;
+  EXPECT_FALSE(read->header.isRun);  // its first line ends in CR
+  EXPECT_EQ(read->header.startTick, 70000);
+  EXPECT_EQ(read->keys.size(), 3u);
+  EXPECT_EQ(read->header.checks.size(), 2u);
+  EXPECT_FALSE(readKeyScriptText(cases[2], error));
+  EXPECT_EQ(error, "line 2: unknown key 'Nokey'");
+  EXPECT_FALSE(readKeyScriptText(cases[3], error));
+  EXPECT_EQ(error, "line 2: longer than 4096 bytes");
+  EXPECT_FALSE(readKeyScriptText(cases[4], error));
+  EXPECT_EQ(error, "the run has no outcome line");
+}
+
 class KeyScriptRun : public FolderTest {
  protected:
   // The clock the world was seeded from, in seconds of the day.

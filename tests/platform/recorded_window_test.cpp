@@ -3,7 +3,9 @@
 // wrote, and how the game ended. The same when the window is closed during
 // play, when the program is told to end with SIGTERM or SIGHUP, and when the
 // window is closed at a wait of the game: the closing screen after its glow,
-// the pause, the doors closing. Fire is bound to Left Ctrl, as the README
+// the pause, the doors closing. The run made again from its start tick and
+// keys on the headless platform, as the page makes its runs, is the window's
+// file byte for byte. Fire is bound to Left Ctrl, as the README
 // shows.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,10 +13,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "runs/key_script.h"
+#include "runs/record_run.h"
+#include "sequences/sequences.h"
 #include "support/scratch_folder.h"
 #include "support/x_session.h"
 
@@ -157,6 +163,17 @@ TEST_P(RecordedWindow, GameLeavesOneRunThatReplaysExactly) {
   ASSERT_NE(said, std::string::npos) << out;
   ASSERT_EQ(std::sscanf(out.c_str() + said, "replayed exactly: %d checks", &checks), 1) << out;
   EXPECT_GE(checks, 4) << out;  // about 13 s of game: ticks 0, 64, 128, 192 and the end
+  // The page keeps a game as its start tick and keys, and has the run made
+  // of them on the headless platform: the window's file, byte for byte.
+  std::istringstream lines(run);
+  std::string error;
+  const std::optional<KeyScript> read = readKeyScript(lines, error);
+  ASSERT_TRUE(read && read->header.startTick && read->header.outcome) << error;
+  const RunOutcome& outcome = *read->header.outcome;
+  EXPECT_EQ(recordRunOfKeys(
+                *read->header.startTick, read->keys, (folder / kTitlePictureFile).string(),
+                outcome.ended == "closed" ? std::optional<int64_t>(outcome.ticks) : std::nullopt),
+            run);
   if (ending == "closedAfterTheGlow") {
     // The game was waiting for the closing screen's key: the same lines as a
     // plain key script end there, with the input, before the run's end.

@@ -5,10 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "game/game.h"
-#include "platform/headless/headless_platform.h"
 #include "runs/key_script.h"
-#include "runs/run_file.h"
+#include "runs/record_run.h"
 #include "runs/title_picture.h"
 #include "sequences/sequences.h"
 #include "support/scratch_folder.h"
@@ -21,24 +19,10 @@ std::string recordRun(const std::string& keys, const std::filesystem::path& fold
   std::string error;
   auto script = readKeyScript(in, error);
   if (!script) throw std::runtime_error("a bad key script: " + error);
-  const int64_t start = script->header.startTick.value_or(kNoonTickOfDay);
-  HeadlessPlatform platform(start);
-  platform.setKeys(script->keys);
-  platform.setMaxTicks(stopAt);
-  platform.setWaitToTheLimit(true);  // as a window waits on until it is closed
-  auto ctx = std::make_unique<Context>(platform);
-  RunRecorder recorder(start, titlePictureChecksum((folder / kTitlePictureFile).string()));
-  platform.setTickListener([&](int64_t tick) { recorder.tickEnds(tick, ctx->display); });
-  if (folder.empty()) {
-    runProgram(*ctx);
-  } else {
-    WorkingFolder here(folder);
-    runProgram(*ctx);
-  }
-  for (const auto& k : script->keys) {
-    if (k.tick <= platform.tick()) recorder.keyArrives(k.tick, k.key);
-  }
-  return formatRunFile(recorder.finish(*ctx, platform.tick()));
+  const std::filesystem::path picture =
+      folder.empty() ? std::filesystem::path(kTitlePictureFile) : folder / kTitlePictureFile;
+  return recordRunOfKeys(script->header.startTick.value_or(kNoonTickOfDay), script->keys,
+                         picture.string(), stopAt);
 }
 
 std::vector<std::string> variousClearedRuns(const std::filesystem::path& folder, int count) {

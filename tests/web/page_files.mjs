@@ -1,5 +1,5 @@
 // The page's folder holds what the page loads (its service worker, manifest
-// and icons too) or links (its licences), and no more than 400 KB of it; the
+// and icons too) or links (its licences), and no more than its budget of it; the
 // service worker keeps every one of those files for offline play.
 //
 //   node page_files.mjs --site DIR
@@ -7,11 +7,13 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { argumentsOf, fail, requireFile } from './support.mjs';
 
-const kBudget = 400 * 1024;
+// The game alone takes 375 KB; keeping, verifying and watching runs 141 KB
+// more (docs/performance.md says what of).
+const kBudget = 540 * 1024;
 const site = argumentsOf(process.argv).site;
 requireFile(path.join(site, 'voidskimmer.js'), "the game's page");
-const needed = ['index.html', 'page.js', 'voidskimmer.js', 'voidskimmer.wasm', 'tone_worklet.js', 'tone_synth.wasm', 'vskim.vsk',
-                'key_help.json', 'licence.txt', 'sw.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
+const needed = ['index.html', 'page.js', 'page_runs.js', 'voidskimmer.js', 'voidskimmer.wasm', 'tone_worklet.js', 'tone_synth.wasm',
+                'vskim.vsk', 'key_help.json', 'licence.txt', 'sw.js', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
 const files = fs.readdirSync(site).sort();
 for (const f of needed) if (!files.includes(f)) fail(`the page has no ${f}`);
 const extra = files.filter((f) => !needed.includes(f));

@@ -57,4 +57,37 @@ std::optional<KeyEntry> fixedKeyEntry(SDL_Keycode key, uint16_t modifiers) {
   return std::nullopt;
 }
 
+std::optional<WatchKey> watchKeyOf(const SDL_Keysym& sym) {
+  switch (sym.sym) {
+    case SDLK_SPACE:
+      return WatchKey::pause;
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS:
+    case SDLK_EQUALS:  // the key that types + with shift
+      return WatchKey::faster;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      return WatchKey::slower;
+    case SDLK_RIGHT:
+      return WatchKey::forward5s;
+    case SDLK_LEFT:
+      return WatchKey::back5s;
+    case SDLK_PAGEUP:
+      return WatchKey::forward30s;
+    case SDLK_PAGEDOWN:
+      return WatchKey::back30s;
+    case SDLK_HOME:
+      return WatchKey::toStart;
+    case SDLK_END:
+      return WatchKey::toEnd;
+    case SDLK_PERIOD:
+    case SDLK_KP_PERIOD:
+      return WatchKey::step;
+    case SDLK_ESCAPE:
+      return WatchKey::leave;
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace vs

@@ -8,6 +8,7 @@
 
 #include "machine/keyboard.h"
 #include "platform/shared/key_text.h"
+#include "platform/shared/run_watching.h"
 
 namespace vs {
 
@@ -17,5 +18,10 @@ namespace vs {
 // PgDn, Ins, Del, F1..F10, F12) as code 0 and their scan code. nullopt for
 // every other key: its character, if any, arrives as text.
 std::optional<KeyEntry> fixedKeyEntry(SDL_Keycode key, uint16_t modifiers);
+
+// What a key asks of the watching of a run (run_watching.h): Space pauses,
+// + and - change the speed, Right, Left, PgUp, PgDn, Home and End seek, "."
+// goes one tick on while paused, Esc leaves; nullopt for any other key.
+std::optional<WatchKey> watchKeyOf(const SDL_Keysym& sym);
 
 }  // namespace vs

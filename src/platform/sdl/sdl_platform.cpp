@@ -8,6 +8,7 @@
 
 #include "machine/errors.h"
 #include "platform/desktop/screenshot.h"
+#include "platform/sdl/key_translation.h"
 #include "platform/sdl/quiet_standard_error.h"
 #include "platform/shared/key_help.h"
 #include "platform/shared/key_text.h"
@@ -105,7 +106,9 @@ std::unique_ptr<SdlPlatform> SdlPlatform::create(std::string& failure,
       p->clock_, std::move(bindings),
       WindowInput::Hooks{[self](KeyEntry e) { self->gate_.arrive(e); },
                          [self](WindowCommand c) { self->command(c); },
-                         [self](const SDL_Keysym& s) { self->watching_.key(s); },
+                         [self](const SDL_Keysym& s) {
+                           if (const auto k = watchKeyOf(s)) self->watching_.key(*k);
+                         },
                          [self] { self->keyPressed(); }});
   p->sound_ = std::make_unique<WindowSound>(p->clock_, options.volume, options.muted);
   p->gate_.setOnEnter([self](int64_t tick) {

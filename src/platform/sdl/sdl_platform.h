@@ -28,7 +28,6 @@
 
 #include "machine/keyboard.h"
 #include "machine/platform.h"
-#include "platform/sdl/run_watching.h"
 #include "platform/sdl/window_input.h"
 #include "platform/sdl/window_presenter.h"
 #include "platform/sdl/window_sound.h"
@@ -37,6 +36,7 @@
 #include "platform/shared/game_clock.h"
 #include "platform/shared/key_help.h"
 #include "platform/shared/pacer.h"
+#include "platform/shared/run_watching.h"
 #include "platform/shared/tick_gate.h"
 
 namespace vs {

@@ -10,8 +10,7 @@
 #include "machine/keyboard.h"
 #include "platform/shared/key_help.h"
 #include "platform/shared/key_text.h"
-#include "platform/shared/notice.h"
-#include "platform/shared/screen_pixels.h"
+#include "platform/web/page_picture.h"
 
 // The page's side, in page.js: the global VsPage.
 EM_ASYNC_JS(void, vs_page_idle, (double ms), { await VsPage.idle(ms); });
@@ -123,9 +122,10 @@ void WebPlatform::reportEnd(const char* screen, int status) {
 
 void WebPlatform::startRun(bool skipTitle) {
   // The clock goes back to the start of the tick it is in: the run starts
-  // there, and its first picture need not wait for the next tick. A gate of
-  // its own: no key of the game before, no end asked for.
-  gate_ = TickGate(clock_.now() / kCyclesPerTick);
+  // there, and its first picture need not wait for the next tick. Nothing of
+  // the last game is left on the gate (no key, no end asked for); its
+  // listeners stay.
+  gate_.startAnew(clock_.now() / kCyclesPerTick);
   clock_.holdBack(Steady::now() - clock_.steadyAt(gate_.startCycle()));
   repeater_.releaseAll();
   titleRunning_ = true;
@@ -154,26 +154,7 @@ void WebPlatform::stopTones() {
 }
 
 void WebPlatform::present() {
-  const PictureSize size = pictureSize(*display_);
-  if (size.width <= 0 || size.height <= 0) return;
-  picture_.resize(static_cast<size_t>(size.width) * static_cast<size_t>(size.height));
-  // 0xAARRGGBB words to the canvas's bytes R, G, B, A: the palette's
-  // colours are turned, not every pixel.
-  const auto toCanvas = [](uint32_t& p) {
-    p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-  };
-  PaletteColours colours = paletteColours(*display_);
-  for (uint32_t& c : colours) toCanvas(c);
-  renderPictureRows(*display_, colours, 0, size.height, picture_.data());
-  const PictureLayout l = layoutPicture(vs_page_canvas_width(), vs_page_canvas_height(), size);
-  NoticeImage notice = renderNotice(notice_, noticeScale(l.height));
-  for (uint32_t& p : notice.pixels) toCanvas(p);
-  const NoticePlace at = placeNotice(l.x, l.y, l.width, l.height, notice.width, notice.height);
-  vs_page_present(reinterpret_cast<const uint8_t*>(picture_.data()), size.width, size.height, l.x,
-                  l.y, l.width, l.height, l.stageWidth, l.stageHeight,
-                  reinterpret_cast<const uint8_t*>(notice.pixels.data()), notice.width,
-                  notice.height, at.x, at.y);
-
+  presentOnPage(*display_, notice_, std::nullopt, picture_);
   shown_.take(*display_);
   redrawWanted_ = false;
 }

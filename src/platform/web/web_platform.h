@@ -16,10 +16,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "machine/display_state.h"
+#include "machine/keyboard.h"
 #include "machine/platform.h"
 #include "platform/shared/game_clock.h"
 #include "platform/shared/key_repeat.h"
@@ -40,6 +42,7 @@ struct PageEvent {
     redraw = 4,
     playAgain = 5,   // the page's button
     screenshot = 6,  // the page's button
+    seek = 7,        // watching a run: the scrubber, to the tick `key`
   };
   int32_t type = none;
   int32_t key = 0;     // a number for the physical key (its `code`) or the touch control
@@ -80,6 +83,12 @@ class WebPlatform : public Platform {
   // page's button). True when N at the closing screen asked already.
   bool playAgainAsked() const { return playAgain_; }
   void waitToPlayAgain();
+
+  // Called with each key handed to the game and the tick the game sees it
+  // in, as the runner would press it (the page keeps its runs so).
+  void setKeyListener(std::function<void(int64_t, KeyEntry)> listener) {
+    gate_.setKeyListener(std::move(listener));
+  }
 
   // Ticks since the clock tick the run started in.
   int64_t tick() const { return gate_.tick(); }

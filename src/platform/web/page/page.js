@@ -339,6 +339,7 @@ const VsPage = (() => {
   page.reports = (what, detail, tick, number) => {
     const entry = { what, detail, tick, number, ms: performance.now() };
     page.log.push(entry);
+    VsRuns.report(entry);
     if (what === 'start') {
       page.ended = null;
       page.phase = 'title';
@@ -368,7 +369,8 @@ const VsPage = (() => {
   };
 
   function start() {
-    if (started) return;
+    // A page opened from a run's link shows that run, and plays no game.
+    if (started || VsRuns.holdsLink) return;
     if (!module) {
       startWhenLoaded = true;
       message.textContent = 'Loading…';
@@ -381,6 +383,20 @@ const VsPage = (() => {
     startSound();
     module.callMain([]);
   }
+
+  // Watches a recorded run (its text) in place of a game: the game's module
+  // plays it back, the keys steering the watching. False once a game has
+  // started.
+  page.watch = (text) => {
+    if (started || !module) return false;
+    started = true;
+    page.startedMs = performance.now();
+    message.style.display = 'none';
+    module.FS.writeFile('watch.run', text);
+    module.callMain(['--watch', 'watch.run']);
+    return true;
+  };
+  page.post = post;
 
   page.load = async () => {
     try {
@@ -400,8 +416,9 @@ const VsPage = (() => {
     }
     showKeys(help.list);
     hint.textContent = help.banner;
+    await VsRuns.ready(module);
     page.loadedMs = performance.now();
-    message.textContent = touch ? 'Tap to start' : 'Press a key to start';
+    if (!VsRuns.holdsLink) message.textContent = touch ? 'Tap to start' : 'Press a key to start';
     if (startWhenLoaded) start();
   };
 

@@ -4,8 +4,9 @@
 // one; when the server cannot be reached, the kept file serves.
 'use strict';
 
-const kFiles = ['./', 'index.html', 'page.js', 'voidskimmer.js', 'voidskimmer.wasm', 'tone_worklet.js',
-                'tone_synth.wasm', 'vskim.vsk', 'key_help.json', 'licence.txt', 'manifest.webmanifest', 'icon-192.png', 'icon-512.png'];
+const kFiles = ['./', 'index.html', 'page.js', 'page_runs.js', 'voidskimmer.js', 'voidskimmer.wasm', 'tone_worklet.js',
+                'tone_synth.wasm', 'vskim.vsk', 'key_help.json', 'licence.txt', 'manifest.webmanifest', 'icon-192.png',
+                'icon-512.png'];
 const kCache = 'voidskimmer';
 // A server that answers neither yes nor no is given up on after this.
 const kServerAnswersWithinMs = 3000;

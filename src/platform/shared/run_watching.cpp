@@ -1,4 +1,4 @@
-#include "platform/sdl/run_watching.h"
+#include "platform/shared/run_watching.h"
 
 #include <algorithm>
 
@@ -51,48 +51,42 @@ void RunWatching::enterTick(int64_t tick) {
   gate_.dropArrived();
 }
 
-void RunWatching::key(const SDL_Keysym& sym) {
+void RunWatching::key(WatchKey k) {
   overlayUntil_ = Steady::now() + kOverlayShows;
-  switch (sym.sym) {
-    case SDLK_SPACE:
+  switch (k) {
+    case WatchKey::pause:
       paused_ = !paused_;
       if (!paused_) pacer_.anchor(gate_.now(), Steady::now());
       break;
-    case SDLK_PLUS:
-    case SDLK_KP_PLUS:
-    case SDLK_EQUALS:  // the key that types + with shift
+    case WatchKey::faster:
       changeSpeed(+1);
       break;
-    case SDLK_MINUS:
-    case SDLK_KP_MINUS:
+    case WatchKey::slower:
       changeSpeed(-1);
       break;
-    case SDLK_RIGHT:
+    case WatchKey::forward5s:
       seekBy(ticksOf(5));
       break;
-    case SDLK_LEFT:
+    case WatchKey::back5s:
       seekBy(-ticksOf(5));
       break;
-    case SDLK_PAGEUP:
+    case WatchKey::forward30s:
       seekBy(ticksOf(30));
       break;
-    case SDLK_PAGEDOWN:
+    case WatchKey::back30s:
       seekBy(-ticksOf(30));
       break;
-    case SDLK_HOME:
+    case WatchKey::toStart:
       seekTo(0);
       break;
-    case SDLK_END:
+    case WatchKey::toEnd:
       seekTo(ticks_);
       break;
-    case SDLK_PERIOD:
-    case SDLK_KP_PERIOD:
+    case WatchKey::step:
       if (paused_) ++steps_;
       break;
-    case SDLK_ESCAPE:
+    case WatchKey::leave:
       leaving_ = true;
-      break;
-    default:
       break;
   }
 }
@@ -107,6 +101,7 @@ void RunWatching::seekBy(int64_t ticks) {
 }
 
 void RunWatching::seekTo(int64_t target) {
+  overlayUntil_ = Steady::now() + kOverlayShows;
   seekTo_ = std::clamp<int64_t>(target, 0, ticks_);
   steps_ = 0;
 }

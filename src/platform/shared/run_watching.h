@@ -1,13 +1,13 @@
-// Watching a recorded run in the window: the game's keys come from the run
-// (each handed over at the start of its tick, in order), the keyboard steers
-// the watching: Space pauses, + and - change the speed, Right, Left, PgUp,
-// PgDn, Home and End seek, "." goes one tick on while paused, Esc leaves.
+// Watching a recorded run, in the window and in the page: the game's keys
+// come from the run (each handed over at the start of its tick, in order),
+// the player's keys steer the watching (each platform maps its own keys to
+// WatchKey; the window's: Space pauses, + and - change the speed, Right,
+// Left, PgUp, PgDn, Home and End seek, "." goes one tick on while paused,
+// Esc leaves).
 // A seek forwards runs the game as fast as it goes to the tick sought; a
 // seek backwards starts the game again (ProgramExit "seek") and then seeks
 // forwards.
 #pragma once
-
-#include <SDL.h>
 
 #include <chrono>
 #include <cstdint>
@@ -20,6 +20,21 @@
 #include "platform/shared/watch_overlay.h"
 
 namespace vs {
+
+// What a key of the watcher asks for.
+enum class WatchKey {
+  pause,  // and play on
+  faster,
+  slower,
+  forward5s,
+  back5s,
+  forward30s,
+  back30s,
+  toStart,
+  toEnd,
+  step,  // one tick on, while paused
+  leave,
+};
 
 class RunWatching {
  public:
@@ -44,7 +59,10 @@ class RunWatching {
   void pressFirstKeys();
 
   // A key pressed while watching.
-  void key(const SDL_Keysym& sym);
+  void key(WatchKey k);
+  // A seek to `tick` (a scrubber's), as Home and End seek.
+  void seekTo(int64_t tick);
+  int64_t ticks() const { return ticks_; }
   // What the keys asked for: leaving, or a seek backwards, end the game.
   void actOnKeys();
 
@@ -69,7 +87,6 @@ class RunWatching {
  private:
   void changeSpeed(int step);
   void seekBy(int64_t ticks);
-  void seekTo(int64_t tick);
 
   TickGate& gate_;
   Pacer& pacer_;
