@@ -1,4 +1,5 @@
 #include "platform/shared/key_help.h"
+#include "platform/shared/notice.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,31 @@ TEST(KeyHelp, WrapCutsAtTheJoins) {
       {"", 10, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(wrapKeyHelp(c.line, c.columns), c.lines) << c.columns;
+}
+
+// The window's boxes over a picture too narrow for their lines: cut at the
+// joins, then at spaces, each line within the columns but a word wider.
+TEST(KeyHelp, BoxLinesWrapToThePicturesWidth) {
+  struct Case {
+    std::vector<std::string> lines;
+    int columns;
+    std::vector<std::string> wrapped;
+  };
+  const Case cases[] = {
+      {{"one \xFA two \xFA three"}, 17, {"one \xFA two \xFA three"}},
+      {{"one \xFA two \xFA three"}, 16, {"one \xFA two", "three"}},
+      {{"one \xFA two", "three \xFA four"}, 5, {"one", "two", "three", "four"}},
+      {{"Not sent: the board is too busy"}, 12, {"Not sent:", "the board is", "too busy"}},
+      {{"a \xFA overlong-word b"}, 6, {"a", "overlong-word", "b"}},
+      {{"", "x"}, 1, {"", "x"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(wrapNoticeLines(c.lines, c.columns), c.wrapped) << c.columns;
+  // The columns of a picture: its width less the box's edges, in glyphs.
+  EXPECT_EQ(noticeColumns(640, 1), 78);
+  EXPECT_EQ(noticeColumns(320, 1), 38);
+  EXPECT_EQ(noticeColumns(1280, 2), 78);
+  EXPECT_EQ(noticeColumns(4, 1), 1);
 }
 
 TEST(KeyHelp, VolumeNoticeSaysWhenTheSoundIsOff) {

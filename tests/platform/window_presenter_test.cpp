@@ -161,6 +161,18 @@ TEST(WindowPresenter, TheWordsAboutTheKeysGoWhereTheLayoutPutsThem) {
     window->setKeyHelp({});
     window->presentChanges(d);
     EXPECT_EQ(windowPixels(window->window()), bare) << "the words left something behind";
+
+    // In the narrowest window the line of keys is wrapped to the picture's
+    // width, not cut at its edges.
+    SDL_SetWindowSize(window->window(), 320, 240);
+    const PictureLayout narrow = window->layoutNow({640, 480});
+    const std::string keys = "Arrows turn and thrust \xFA Space fires \xFA P pauses \xFA Esc ends";
+    window->setKeyHelp({keys});
+    const WindowPresenter::BoxPlace wrapped = window->placeBox(true, narrow, {640, 480});
+    EXPECT_GE(wrapped.x, narrow.x);
+    EXPECT_LE(wrapped.x + wrapped.width, narrow.x + narrow.width);
+    EXPECT_EQ(wrapped.height, 2 * 16 + 2 * 6) << "in two lines";
+    EXPECT_LE(wrapped.y + wrapped.height, narrow.y + narrow.height);
   }
   SDL_Quit();
 }

@@ -195,11 +195,15 @@ void WindowPresenter::setKeyHelp(std::vector<std::string> lines, KeyHelpPlace wh
 
 const NoticeImage& WindowPresenter::imageOf(Box& box, const PictureLayout& layout) {
   const int scale = noticeScale(layout.height);
-  if (scale != box.scale) {
+  // A picture narrower than the box's lines has them wrapped to its width.
+  const int columns = noticeColumns(layout.width, scale);
+  if (scale != box.scale || columns != box.columns) {
+    const std::vector<std::string> lines = wrapNoticeLines(box.lines, columns);
     // A box higher than the picture takes the smaller glyphs.
-    const int tall = (static_cast<int>(box.lines.size()) * 16 + 12) * scale;
-    box.image = renderNoticeLines(box.lines, scale, tall > layout.height ? 8 : 16);
+    const int tall = (static_cast<int>(lines.size()) * 16 + 12) * scale;
+    box.image = renderNoticeLines(lines, scale, tall > layout.height ? 8 : 16);
     box.scale = scale;
+    box.columns = columns;
     if (box.texture != nullptr) SDL_DestroyTexture(box.texture);
     box.texture = nullptr;
   }

@@ -121,7 +121,8 @@ class WindowPresenter {
   struct Box {
     std::vector<std::string> lines;
     NoticeImage image;
-    int scale = 0;  // of the image drawn; 0: not drawn yet
+    int scale = 0;    // of the image drawn; 0: not drawn yet
+    int columns = 0;  // the most characters a line of it held
     SDL_Texture* texture = nullptr;
   };
   static void forget(Box& box);

@@ -1,6 +1,7 @@
 #include "platform/shared/notice.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "machine/text.h"
 
@@ -62,6 +63,51 @@ NoticeImage renderNoticeLines(const std::vector<std::string>& lines, int scale, 
     }
   }
   return n;
+}
+
+int noticeColumns(int width, int scale) {
+  return std::max(1, (width / std::max(scale, 1) - 2 * kPadding) / kGlyphWidth);
+}
+
+namespace {
+
+// `line`'s parts between `join`s, packed into lines of at most `columns`.
+std::vector<std::string> packed(std::string_view line, std::string_view join, size_t columns) {
+  std::vector<std::string> lines;
+  std::string current;
+  for (size_t from = 0; from <= line.size();) {
+    const size_t at = std::min(line.find(join, from), line.size());
+    const std::string_view part = line.substr(from, at - from);
+    if (!current.empty() && current.size() + join.size() + part.size() > columns) {
+      lines.push_back(current);
+      current.clear();
+    }
+    if (!current.empty()) current += join;
+    current += part;
+    from = at + join.size();
+  }
+  if (!current.empty()) lines.push_back(current);
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> wrapNoticeLines(const std::vector<std::string>& lines, int columns) {
+  const auto most = static_cast<size_t>(std::max(columns, 1));
+  std::vector<std::string> wrapped;
+  for (const std::string& line : lines) {
+    if (line.size() <= most) {
+      wrapped.push_back(line);
+      continue;
+    }
+    for (const std::string& part : packed(line, " \xFA ", most)) {
+      for (std::string& piece :
+           part.size() <= most ? std::vector<std::string>{part} : packed(part, " ", most)) {
+        wrapped.push_back(std::move(piece));
+      }
+    }
+  }
+  return wrapped;
 }
 
 NoticePlace placeNotice(int pictureX, int pictureY, int pictureWidth, int pictureHeight, int width,

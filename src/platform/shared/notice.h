@@ -26,6 +26,15 @@ NoticeImage renderNotice(const std::string& text, int scale);
 NoticeImage renderNoticeLines(const std::vector<std::string>& lines, int scale,
                               int glyphHeight = 16);
 
+// The most characters a line of a box drawn at `scale` holds within
+// `width` pixels (at least 1).
+int noticeColumns(int width, int scale);
+// `lines` (code page 437 bytes) in lines of at most `columns` characters: a
+// longer line is cut at its joins (" \xFA ", the middle dot between the
+// words about the keys), and a part still longer at its spaces; a word longer
+// still stands alone.
+std::vector<std::string> wrapNoticeLines(const std::vector<std::string>& lines, int columns);
+
 // Where a notice of `width` x `height` goes over the picture's rectangle:
 // centred across it, a little above its foot.
 struct NoticePlace {
