@@ -168,6 +168,25 @@ try {
   if (!listed.includes(`in the challenge of ${kDay}`)) fail(`the kept challenge run: '${listed}'`);
   console.log(`the page asked the board: ${requests.filter((r) => r.includes('/api/')).join(', ')}`);
   if (posts().length !== 3) fail(`${posts().length} runs were sent, the player asked for 3`);
+
+  // The challenge as the page's first game (the module started in the
+  // day's tick); N after it plays from the time of day again.
+  const fresh = await openGame(browser, `${board.url}play/`);
+  await fresh.page.waitForSelector('#challenge:not([hidden])', { timeout: 10000 });
+  await fresh.page.click('#challenge');
+  await fresh.waitFor('waitKey', null, 1, 10000);
+  const first = await fresh.page.evaluate(() => VsPage.log.find((e) => e.what === 'start').tick);
+  if (first !== challenge.start_tick) fail(`the first game of a page started for the challenge in tick ${first}`);
+  await playToClosing(fresh.page, fresh.waitFor, 1, 0);
+  await fresh.page.keyboard.press('n');
+  await fresh.waitFor('start', null, 2, 5000);
+  const [again, now] = await fresh.page.evaluate(() => {
+    const d = new Date();
+    const seconds = ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) + d.getMilliseconds() / 1000;
+    return [VsPage.log.filter((e) => e.what === 'start')[1].tick, Math.floor(seconds * 1193182 / 65536)];
+  });
+  console.log(`the challenge as the first game: tick ${first}; played again in tick ${again}, the time of day's ${now}`);
+  if (Math.abs(again - now) > 40) fail(`played again after the challenge in tick ${again}, not the time of day's ${now}`);
 } finally {
   board.stop();
 }
