@@ -30,8 +30,9 @@ target_link_libraries(vskim_title_art PUBLIC voidskimmer_core)
 # the page and the service do not.
 if(NOT EMSCRIPTEN)
   file(GLOB VS_DESKTOP_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/platform/desktop/*.cpp")
-  # The score sender only with its HTTP client (CMakeLists.txt adds it).
-  list(FILTER VS_DESKTOP_SOURCES EXCLUDE REGEX "/score_sender\\.cpp$")
+  # The requests to a score board only with their HTTP client (CMakeLists.txt
+  # adds them).
+  list(FILTER VS_DESKTOP_SOURCES EXCLUDE REGEX "/(board_call|score_sender|challenge_asking)\\.cpp$")
   add_library(voidskimmer_desktop STATIC ${VS_DESKTOP_SOURCES} "${PROJECT_SOURCE_DIR}/src/runs/run_store.cpp")
   target_link_libraries(voidskimmer_desktop PUBLIC voidskimmer_core PRIVATE PNG::PNG
                                                                    nlohmann_json::nlohmann_json)

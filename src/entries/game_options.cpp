@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "platform/shared/key_help.h"
 
@@ -25,6 +26,8 @@ const Option kOptions[] = {
      [](GameOptions& o, const std::string& v) { o.watch = v; }},
     {"--runs", nullptr, "list the recorded runs",
      [](GameOptions& o, const std::string&) { o.runs = true; }},
+    {"--challenge", "URL", "play the daily challenge of the score board at URL",
+     [](GameOptions& o, const std::string& v) { o.challenge = v; }},
     {"--help", nullptr, "show this help",
      [](GameOptions& o, const std::string&) { o.help = true; }},
     {"--version", nullptr, "show the version",
@@ -53,13 +56,21 @@ std::string parseGameOptions(int argc, const char* const* argv, GameOptions& opt
     }
     option->set(options, value);
   }
-  if (options.runs && options.watch) return "--runs and --watch do not go together";
+  // Listing, watching and the daily challenge: one at most.
+  std::vector<std::string> modes;
+  if (options.runs) modes.push_back("--runs");
+  if (options.watch) modes.push_back("--watch");
+  if (options.challenge) modes.push_back("--challenge");
+  if (modes.size() > 1) {
+    return modes[0] + (modes.size() > 2 ? ", " + modes[1] + " and " : " and ") + modes.back() +
+           " do not go together";
+  }
   return "";
 }
 
 const char* usageLine() {
-  return "usage: voidskimmer [--fullscreen | --windowed] [--watch RUNFILE | --runs] [--help] "
-         "[--version]";
+  return "usage: voidskimmer [--fullscreen | --windowed] [--watch RUNFILE | --runs | "
+         "--challenge URL] [--help] [--version]";
 }
 
 std::string helpText() {

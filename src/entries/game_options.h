@@ -11,9 +11,10 @@ namespace vs {
 struct GameOptions {
   bool help = false;
   bool version = false;
-  bool runs = false;                 // list the recorded runs
-  std::optional<std::string> watch;  // the run file to watch
-  std::optional<bool> fullscreen;    // --fullscreen or --windowed, over the remembered setting
+  bool runs = false;                     // list the recorded runs
+  std::optional<std::string> watch;      // the run file to watch
+  std::optional<std::string> challenge;  // the board whose daily challenge is played
+  std::optional<bool> fullscreen;        // --fullscreen or --windowed, over the remembered setting
 };
 
 // Reads argv[1..argc); on a bad argument returns the one line saying what is

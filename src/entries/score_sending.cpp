@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 #include "platform/shared/key_text.h"
 #include "service/player_name.h"
@@ -23,26 +24,49 @@ std::string noticeText(const std::string& text) {
   return bytes;
 }
 
+// The settings' name for the board, when the board would take it (else a
+// warning for `settingsFile`).
+std::optional<std::string> nameFor(const Settings& s, const std::string& settingsFile,
+                                   std::vector<std::string>& warnings) {
+  if (const std::string refused = service::nameRefusal(s.scores->name); !refused.empty()) {
+    warnings.push_back("settings file " + settingsFile +
+                       ": \"name\" is not a name for the board (" + refused +
+                       "); no score is sent");
+    return std::nullopt;
+  }
+  return s.scores->name;
+}
+
 }  // namespace
 
 std::unique_ptr<ScoreSending> ScoreSending::fromSettings(const Settings& s,
                                                          const std::string& settingsFile,
                                                          std::vector<std::string>& warnings) {
-  if (!s.scores) return nullptr;
+  if (!s.scores || s.scores->server.empty()) return nullptr;
   std::string why;
   std::optional<ServerUrl> server = parseServerUrl(s.scores->server, why);
   if (!server) return nullptr;  // the settings said so already
-  if (const std::string refused = service::nameRefusal(s.scores->name); !refused.empty()) {
-    warnings.push_back("settings file " + settingsFile +
-                       ": \"name\" is not a name for the board (" + refused +
-                       "); no score is sent");
-    return nullptr;
-  }
-  return std::make_unique<ScoreSending>(*server, s.scores->name);
+  const std::optional<std::string> name = nameFor(s, settingsFile, warnings);
+  if (!name) return nullptr;
+  return std::make_unique<ScoreSending>(*server, *name);
 }
 
-ScoreSending::ScoreSending(ServerUrl server, std::string name)
-    : sender_(std::move(server), std::move(name)) {}
+std::unique_ptr<ScoreSending> ScoreSending::forChallenge(const ServerUrl& board,
+                                                         const std::string& day, const Settings& s,
+                                                         const std::string& settingsFile,
+                                                         std::vector<std::string>& warnings) {
+  if (!s.scores) {
+    warnings.push_back("settings file " + settingsFile +
+                       ": no player's \"name\" in \"scores\", so no score is sent");
+    return nullptr;
+  }
+  const std::optional<std::string> name = nameFor(s, settingsFile, warnings);
+  if (!name) return nullptr;
+  return std::make_unique<ScoreSending>(board, *name, day);
+}
+
+ScoreSending::ScoreSending(ServerUrl server, std::string name, std::string challenge)
+    : sender_(std::move(server), std::move(name), ScoreSender::Bounds{}, std::move(challenge)) {}
 
 void ScoreSending::tickEnds(SdlPlatform& platform, const Context& ctx, const RunRecorder& recorder,
                             bool playReached) {

@@ -1,5 +1,6 @@
 // The closing screen's offer to send the score to the board the settings
-// name ("scores": server and name): U sends the game's run as it stands,
+// name ("scores": server and name), or a daily challenge's to its board
+// under the settings' name: U sends the game's run as it stands,
 // closed at that moment, and the board's answer shows as a notice and on
 // standard error. Nothing is sent unless the player asks; one game is sent
 // once (U again says the answer again).
@@ -25,7 +26,15 @@ class ScoreSending {
   static std::unique_ptr<ScoreSending> fromSettings(const Settings& s,
                                                     const std::string& settingsFile,
                                                     std::vector<std::string>& warnings);
-  ScoreSending(ServerUrl server, std::string name);
+  // The sending of a daily challenge's games (of `day`) to `board`, under
+  // the settings' name; none, with a warning, when they have none the board
+  // would take.
+  static std::unique_ptr<ScoreSending> forChallenge(const ServerUrl& board, const std::string& day,
+                                                    const Settings& s,
+                                                    const std::string& settingsFile,
+                                                    std::vector<std::string>& warnings);
+  // Sends under `name`, a challenge's games with their day (`challenge`).
+  ScoreSending(ServerUrl server, std::string name, std::string challenge = "");
 
   // At the end of each tick of a game in `platform` (recorded by
   // `recorder`): an answer that came is shown; at the closing screen

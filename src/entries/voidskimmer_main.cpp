@@ -1,7 +1,8 @@
 // The game in its window. Every game is recorded into the folder of runs;
-// --runs lists them, --watch plays one back. N at the closing screen plays
-// again, in the same window, each game its own run. What the player set in
-// the window is remembered in the settings file, once at the end.
+// --runs lists them, --watch plays one back; --challenge plays a score
+// board's daily challenge. N at the closing screen plays again, in the
+// same window, each game its own run. What the player set in the window is
+// remembered in the settings file, once at the end.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "frame/context.h"
 #include "game/game.h"
 #include "machine/errors.h"
+#include "platform/desktop/challenge_asking.h"
 #include "platform/desktop/settings.h"
 #include "platform/sdl/sdl_platform.h"
 #include "runs/key_script.h"
@@ -123,13 +125,14 @@ int playOneRecorded(vs::SdlPlatform& platform, const vs::TitlePictureLookup& pic
 }
 
 // Plays games in the window until one is not left to play again; the last
-// one's exit status.
+// one's exit status. Each game after the first starts at the real clock's
+// tick of day, or at `everyStart` (a daily challenge's).
 int playRecorded(vs::SdlPlatform& platform, const vs::TitlePictureLookup& picture,
-                 vs::ScoreSending* sending) {
+                 vs::ScoreSending* sending, std::optional<int64_t> everyStart) {
   for (;;) {
     const int status = playOneRecorded(platform, picture, sending);
     if (!platform.playAgainAsked()) return status;
-    platform.startAnotherGame();
+    platform.startAnotherGame(everyStart);
   }
 }
 
@@ -255,6 +258,21 @@ int playOrList(int argc, char** argv) {
     }
   }
 
+  // A daily challenge: the board's address, then (once the settings are
+  // read) its day and start tick, before any window opens.
+  std::optional<vs::ServerUrl> board;
+  if (options.challenge) {
+#ifdef VS_HAVE_SCORE_SENDING
+    std::string why;
+    board = vs::parseServerUrl(*options.challenge, why);
+    if (!board)
+      return badArguments("--challenge " + vs::quoteExcerpt(*options.challenge) + " " + why);
+#else
+    return badArguments(
+        "--challenge asks a board, which this build does not (built without sending scores)");
+#endif
+  }
+
   const std::string settingsFile = vs::settingsPath();
   vs::SettingsRead settings = vs::readSettings(settingsFile);
   // A key name SDL does not know is left out alone, the other keys kept.
@@ -264,13 +282,28 @@ int playOrList(int argc, char** argv) {
     settings.warnings.push_back("settings file " + settingsFile + ": \"" + b.gameKey + "\" is \"" +
                                 b.key + "\", which is no key's name; left out");
   }
+  // A daily challenge's day and tick of day, from its board.
+  std::optional<vs::DailyChallenge> challenge;
 #ifdef VS_HAVE_SCORE_SENDING
+  if (board) {
+    const vs::ChallengeAnswer asked = vs::askChallenge(*board);
+    if (!asked.challenge) {
+      std::fprintf(stderr, "voidskimmer: no daily challenge from %s: %s\n",
+                   vs::escapeText(board->origin() + board->folder).c_str(),
+                   vs::escapeText(asked.why).c_str());
+      return 1;
+    }
+    challenge = asked.challenge;
+  }
   std::unique_ptr<vs::ScoreSending> sending =
       run ? nullptr
+      : challenge
+          ? vs::ScoreSending::forChallenge(*board, challenge->day, settings.settings, settingsFile,
+                                           settings.warnings)
           : vs::ScoreSending::fromSettings(settings.settings, settingsFile, settings.warnings);
 #else
   std::unique_ptr<vs::ScoreSending> sending;
-  if (settings.settings.scores) {
+  if (settings.settings.scores && !settings.settings.scores->server.empty()) {
     settings.warnings.push_back("settings file " + settingsFile +
                                 ": \"scores\" names a board, but this build sends no scores");
   }
@@ -313,8 +346,18 @@ int playOrList(int argc, char** argv) {
   if (run) {
     platform->startAtTickOfDay(run->header.startTick.value_or(vs::kNoonTickOfDay));
   }
-  const int status =
-      run ? watchRun(*platform, *run, picture) : playRecorded(*platform, picture, sending.get());
+  // Every game of a daily challenge starts in its tick, its title on
+  // virtual time to the banner, as Tab gives.
+  std::optional<int64_t> challengeStart;
+  if (challenge) {
+    challengeStart = challenge->startTick;
+    platform->startAtTickOfDay(challenge->startTick);
+    platform->startSkipping();
+    if (settings.warnings.empty())
+      platform->showNotice("The daily challenge of " + challenge->day, std::chrono::seconds(6));
+  }
+  const int status = run ? watchRun(*platform, *run, picture)
+                         : playRecorded(*platform, picture, sending.get(), challengeStart);
   remember(settings.settings, platform->settingsNow());
   platform.reset();  // closes the window and cuts off any tone still sounding
   if (sending != nullptr) sending->finish();

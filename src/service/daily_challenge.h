@@ -8,18 +8,17 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
+
+#include "machine/calendar_day.h"
 
 namespace vs::service {
 
-// "YYYY-MM-DD" when `text` is exactly a real date in that form, else nothing.
-std::optional<std::string> calendarDay(std::string_view text);
-// The day in UTC now.
-std::string todayInUtc();
-// The day after `day` (a calendar day), "YYYY-MM-DD".
-std::string dayAfter(const std::string& day);
+// The days of the calendar, as the machine has them.
+using vs::calendarDay;
+using vs::dayAfter;
+using vs::todayInUtc;
+
 // The tick of day a challenge game of `day` (a calendar day) starts in.
 int64_t challengeStartTick(std::string_view day);
 

@@ -197,10 +197,10 @@ TEST(Settings, ScoreBoardAddresses) {
   }
 }
 
-// "scores" names a board and a name, both or neither: kept and written back
-// when whole; otherwise left out with a warning, and kept in the file as it
-// was for the player to mend.
-TEST(Settings, ScoresAreABoardAndANameOrNothing) {
+// "scores" names a board and a name, or the name alone (for the daily
+// challenge's board): kept and written back when whole; otherwise left out
+// with a warning, and kept in the file as it was for the player to mend.
+TEST(Settings, ScoresAreANameWithOrWithoutABoard) {
   testing::ScratchFolder scratch("settings-scores");
   const std::string path = (scratch.path() / "settings.json").string();
   struct Case {
@@ -209,8 +209,10 @@ TEST(Settings, ScoresAreABoardAndANameOrNothing) {
   };
   const Case cases[] = {
       {R"({"server": "http://127.0.0.1:8080", "name": "Zoë", "later": [1]})", nullptr},
+      {R"({"name": "Zoë"})", nullptr},
       {R"({"server": "http://127.0.0.1:8080"})", "\"scores\" has no name; left out"},
-      {R"({"name": "Zoë"})", "\"scores\" has no server; left out"},
+      {R"({"server": "", "name": "Zoë"})",
+       "\"server\" is not an address starting http:// or https://; left out"},
       {R"({"server": "gopher://x:70", "name": "Zoë"})",
        "\"server\" is not an address starting http:// or https://; left out"},
       {R"({"server": "http://127.0.0.1:8080", "name": 7})",
@@ -224,7 +226,8 @@ TEST(Settings, ScoresAreABoardAndANameOrNothing) {
     if (c.warning == nullptr) {
       EXPECT_TRUE(r.warnings.empty());
       ASSERT_TRUE(r.settings.scores.has_value());
-      EXPECT_EQ(r.settings.scores->server, "http://127.0.0.1:8080");
+      const bool named = nlohmann::json::parse(c.scores).contains("server");
+      EXPECT_EQ(r.settings.scores->server, named ? "http://127.0.0.1:8080" : "");
       EXPECT_EQ(r.settings.scores->name, "Zoë");
     } else {
       ASSERT_EQ(r.warnings.size(), 1u);

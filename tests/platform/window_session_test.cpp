@@ -852,7 +852,10 @@ TEST_F(WindowSession, MissingPictureIsNamedOnTheErrorOutput) {
 }
 
 // The command line: help and version on standard output, a bad argument
-// one line and status 2, and no window either way.
+// one line and status 2, and no window either way. A daily challenge whose
+// board cannot be reached is one line and status 1, before any window
+// (there is no display to open one on); a build that sends no scores
+// refuses the challenge as a bad argument.
 TEST(GameCommandLine, HelpVersionAndBadArguments) {
   struct Case {
     std::vector<std::string> args;
@@ -860,11 +863,30 @@ TEST(GameCommandLine, HelpVersionAndBadArguments) {
     std::string says;
   } cases[] = {
       {{"--help"}, 0, "F12"},
+      {{"--help"}, 0, "  --challenge URL     play the daily challenge of the score board at URL\n"},
       {{"--version"}, 0, "voidskimmer 1.0\n"},
       {{"--bogus"}, 2, "voidskimmer: unknown argument '--bogus'; usage: voidskimmer ["},
       {{"--watch"}, 2, "voidskimmer: --watch needs RUNFILE; usage: "},
       {{"--fullscreen", "--windowed"}, 2, "only one of them"},
-      {{"--runs", "--watch", "x"}, 2, "do not go together"},
+      {{"--runs", "--watch", "x"}, 2, "--runs and --watch do not go together"},
+      {{"--challenge", "http://h", "--watch", "x"},
+       2,
+       "--watch and --challenge do not go together"},
+      {{"--challenge"}, 2, "voidskimmer: --challenge needs URL; usage: "},
+#ifdef VS_HAVE_SCORE_SENDING
+      {{"--challenge", "ftp://h"},
+       2,
+       "voidskimmer: --challenge 'ftp://h' is not an address starting http:// or https://; "},
+      {{"--challenge", "http://127.0.0.1:1/"},
+       1,
+       "voidskimmer: no daily challenge from http://127.0.0.1:1: the board at 127.0.0.1:1 cannot "
+       "be reached\n"},
+#else
+      {{"--challenge", "http://127.0.0.1:1/"},
+       2,
+       "voidskimmer: --challenge asks a board, which this build does not (built without "
+       "sending scores); usage: "},
+#endif
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv{VS_GAME};

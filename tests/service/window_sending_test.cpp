@@ -2,11 +2,13 @@
 // closing screen, once however often it is pressed, the board's answer in a
 // notice and on standard error, and the run on the board as the window sent
 // it; a refusal and a board that is not there say why; settings without a
-// board offer nothing, and U is then the game's key like any other.
+// board offer nothing, and U is then the game's key like any other. The
+// window plays a board's daily challenge and sends it to the day's board.
 #include <algorithm>
 #include <filesystem>
 #include <optional>
 
+#include "service/daily_challenge.h"
 #include "service/service_fixture.h"
 #include "support/x_session.h"
 
@@ -55,18 +57,21 @@ class WindowSendsScore : public ServiceTest {
 #endif
   }
 
-  // Plays a game in the window with `settings`: the title skipped, the
-  // doors opened, `playSeconds` of turning and firing, Esc; then at the
-  // closing screen U (`presses` times, the first until the board answers,
-  // when `answered`) and Enter. The game's standard error.
-  std::string play(const std::string& settings, int playSeconds, int presses,
-                   bool answered = true) {
+  // Plays a game in the window (given `args`) with `settings`: the title
+  // skipped (by Tab, or by the daily challenge itself), the doors opened,
+  // `playSeconds` of turning and firing, Esc; then at the closing screen U
+  // (`presses` times, the first until the board answers, when `answered`)
+  // and Enter. The game's standard error.
+  std::string play(const std::string& settings, int playSeconds, int presses, bool answered = true,
+                   const std::vector<std::string>& args = {}) {
     fs::create_directories(dir_ / "config" / "voidskimmer");
     writeWholeFile(dir_ / "config" / "voidskimmer" / "settings.json", settings);
     withTitlePicture();
     XSession x;
     EXPECT_TRUE(x.ready());
-    Child game({VS_GAME}, dir_,
+    std::vector<std::string> argv{VS_GAME};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Child game(argv, dir_,
                Child::Env{{"DISPLAY", x.display()},
                           {"SDL_AUDIODRIVER", "dummy"},
                           {"XDG_CONFIG_HOME", (dir_ / "config").string()},
@@ -81,8 +86,9 @@ class WindowSendsScore : public ServiceTest {
       return x.screenshot((dir_ / name).string()).value_or(RgbImage{});
     };
     std::this_thread::sleep_for(500ms);
-    press("Tab", 1s);
-    press("BackSpace", 5s);  // the banner's key; the doors open
+    const bool challenge = std::find(args.begin(), args.end(), "--challenge") != args.end();
+    if (!challenge) press("Tab", 1s);
+    press("BackSpace", challenge ? 6s : 5s);  // the banner's key; the doors open
     // Turning and firing all the while hits rocks, whatever the game's start.
     for (int i = 0; i < playSeconds * 4; ++i) {
       press("space", 120ms);
@@ -201,6 +207,49 @@ TEST_F(WindowSendsScore, SettingsWithoutABoardOfferNothing) {
               named)
         << err;
   }
+}
+
+// The board's daily challenge, played in the window: the game starts in
+// the day's tick (the board's day, not the machine's), its title skipped
+// without Tab; U sends it, under the settings' name (which names no
+// server), to the challenge's board, and the answer says its rank there.
+// A run of another start tick sent for the challenge is refused there, and
+// enters the main board without asking for it.
+TEST_F(WindowSendsScore, AChallengeGameIsOnTheDaysBoard) {
+  const std::string day = "2026-07-15";
+  const int64_t tick = service::challengeStartTick(day);
+  startService({"--today", day});
+  const std::string board = "http://127.0.0.1:" + std::to_string(port_);
+  const std::string err =
+      play(R"({"scores": {"name": "pilot"}})", 10, 1, true, {"--challenge", board});
+  EXPECT_NE(run.find("\n# start-tick " + std::to_string(tick) + "\n"), std::string::npos) << run;
+  const std::string said =
+      "the board at " + board + ": Sent: rank 1 on the board, rank 1 on the day's board, ";
+  EXPECT_NE(err.find(said), std::string::npos) << err;
+
+  auto daily = client().Get("/api/scores?challenge=" + day);
+  ASSERT_TRUE(daily);
+  const auto entries = body(daily);
+  ASSERT_EQ(entries.size(), 1u) << daily->body;
+  EXPECT_EQ(entries[0]["name"], "pilot");
+  EXPECT_EQ(entries[0]["start_tick"], tick);
+  EXPECT_EQ(entries[0]["challenge"], day);
+
+  const std::string& elsewhere = clearedRun();
+  auto refused = client().Post(
+      "/api/runs", nlohmann::json{{"name", "other"}, {"run", elsewhere}, {"challenge", day}}.dump(),
+      "application/json");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 422) << refused->body;
+  auto main = post("other", elsewhere);
+  ASSERT_TRUE(main);
+  EXPECT_EQ(main->status, 201) << main->body;
+  daily = client().Get("/api/scores?challenge=" + day);
+  ASSERT_TRUE(daily);
+  EXPECT_EQ(body(daily).size(), 1u) << daily->body;
+  auto all = client().Get("/api/scores");
+  ASSERT_TRUE(all);
+  EXPECT_EQ(body(all).size(), 2u) << all->body;
 }
 
 }  // namespace

@@ -140,14 +140,14 @@ try {
   if (startTick !== challenge.start_tick) fail(`the challenge started in tick ${startTick}`);
   if (atBanner > 3000) fail('the challenge played its title');
   const banner = await page.evaluate(() => document.getElementById('status').textContent);
-  if (banner !== `The challenge of ${kDay}: press a key`) fail(`the challenge's banner says '${banner}'`);
+  if (banner !== `The daily challenge of ${kDay}: press a key`) fail(`the challenge's banner says '${banner}'`);
   const challengeScore = await playToClosing(page, waitFor, 2);
   if (challengeScore <= 0) fail('the challenge game scored nothing');
   await page.click('#send');
   const challengeLine = await statusSays(page, 'Sent');
   console.log(`sent: ${challengeLine}`);
   await page.screenshot({ path: shot('4-challenge-answer') });
-  if (!new RegExp(`^Sent: rank \\d+ on the board, rank 1 in the challenge of ${kDay}, ${challengeScore} points$`).test(challengeLine)) {
+  if (!new RegExp(`^Sent: rank \\d+ on the board, rank 1 on the day's board, ${challengeScore} points$`).test(challengeLine)) {
     fail(`the challenge's answer reads '${challengeLine}'`);
   }
   const day = await (await fetch(`${board.url}api/scores?challenge=${kDay}`)).json();
@@ -165,7 +165,7 @@ try {
   const listed = await page.waitForFunction(() => /^(Not )?[Ss]ent/.test(document.getElementById('runs-said').textContent))
     .then(() => page.evaluate(() => document.getElementById('runs-said').textContent));
   console.log(`the kept run: ${listed}`);
-  if (!listed.includes(`in the challenge of ${kDay}`)) fail(`the kept challenge run: '${listed}'`);
+  if (!listed.includes("on the day's board")) fail(`the kept challenge run: '${listed}'`);
   console.log(`the page asked the board: ${requests.filter((r) => r.includes('/api/')).join(', ')}`);
   if (posts().length !== 3) fail(`${posts().length} runs were sent, the player asked for 3`);
 

@@ -3,9 +3,11 @@
 // length, downloads as a .run file that the native runner replays exactly,
 // and holds the keys the game took; a game the page was closed in is kept as
 // closed where it was left and verifies too; a .run file dropped on the page
-// is verified, an edited one named at the tick it leaves its checks.
+// is verified, an edited one named at the tick it leaves its checks. Each
+// kept run is byte for byte the one the window writes for its start tick and
+// keys (the native recorder, which the window's tests hold to the window's).
 //
-//   node page_kept_runs.mjs --site DIR --native RUNNER --picture vskim.vsk --modules DIR --shots DIR
+//   node page_kept_runs.mjs --site DIR --native RUNNER --picture vskim.vsk --recorder vskim-record-keys --modules DIR --shots DIR
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -26,6 +28,18 @@ function verifyNatively(text) {
   const run = spawnSync(path.resolve(args.native), ['--keys', 'game.run'], { cwd: work, encoding: 'utf8' });
   fs.rmSync(work, { recursive: true, force: true });
   return { status: run.status, said: `${run.stdout}${run.stderr}`.trim() };
+}
+// The run the window writes for the game of these keys from this start
+// tick, left at `stopAt`, as the native build makes it.
+function recordNatively(run, stopAt) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vs-web-record-'));
+  const keys = run.text.split('\n').filter((l) => /^\d+ /.test(l));
+  fs.writeFileSync(path.join(work, 'game.keys'), `# start-tick ${run.startTick}\n${keys.map((k) => `${k}\n`).join('')}`);
+  const made = spawnSync(path.resolve(args.recorder), [path.join(work, 'game.keys'), path.resolve(args.picture), String(stopAt)],
+                         { encoding: 'utf8' });
+  fs.rmSync(work, { recursive: true, force: true });
+  if (made.status !== 0) fail(`the native recorder says (${made.status}) ${made.stderr}`);
+  return made.stdout;
 }
 const keptRuns = (page, count) => page.waitForFunction((n) => VsRuns.list.length >= n, count, { timeout: 30000 })
   .then(() => page.evaluate(() => VsRuns.list));
@@ -77,6 +91,10 @@ try {
   console.log(`the native runner: ${native.said}`);
   if (native.status !== 0 || !native.said.startsWith('replayed exactly')) fail(`the native runner says (${native.status}) ${native.said}`);
 
+  // Byte for byte the run the window writes for the same start tick and
+  // keys, whose end the page did not need to tell.
+  if (recordNatively(run, run.ticks + 1) !== file) fail('the kept run is not the one the window writes for its keys');
+
   // Dropped on the page: verified; edited at its second check, named there.
   const drop = (text, name) => page.evaluate(([t, n]) => {
     const data = new DataTransfer();
@@ -116,6 +134,7 @@ try {
   const closed = runs[0];
   console.log(`after the reload: ${runs.map((r) => `${r.ended} ${r.score} ${r.ticks}`).join('; ')}`);
   if (closed.ended !== 'closed') fail(`the game left by a reload is kept as ${closed.ended}`);
+  if (recordNatively(closed, closed.ticks) !== closed.text) fail('the closed run is not the one the window writes for its keys');
   const closedNatively = verifyNatively(closed.text);
   if (closedNatively.status !== 0) fail(`the closed run: the native runner says (${closedNatively.status}) ${closedNatively.said}`);
   await context.close();

@@ -1,53 +1,11 @@
 #include "platform/desktop/score_sender.h"
 
-#include <httplib.h>
-
-#include <condition_variable>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 namespace vs {
 
 using nlohmann::json;
-using Steady = std::chrono::steady_clock;
-
-struct ScoreSender::Request {
-  std::unique_ptr<httplib::Client> client;
-  Steady::time_point deadline;
-  std::mutex mutex;
-  std::condition_variable ended;
-  bool done = false;     // under mutex
-  bool givenUp = false;  // under mutex: past the whole bound, stopped
-  SendAnswer answer;     // under mutex, once done
-};
-
-namespace {
-
-// Why a request got no answer, in the player's words.
-std::string failureOf(httplib::Error e, const ServerUrl& server, bool tooLarge) {
-  const std::string where = server.host + ":" + std::to_string(server.port);
-  switch (e) {
-    case httplib::Error::Connection:
-      return "the board at " + where + " cannot be reached";
-    case httplib::Error::ConnectionTimeout:
-      return "the board at " + where + " did not answer the connection in time";
-    case httplib::Error::Read:
-      return "the board's answer did not come in time, or broke off";
-    case httplib::Error::Write:
-      return "the run could not be sent whole";
-    case httplib::Error::Canceled:
-      return tooLarge ? "the board's answer is larger than " +
-                            std::to_string(kMostAnswerBytes / 1024) + " KiB"
-                      : "the board did not answer in time";
-    case httplib::Error::SSLConnection:
-    case httplib::Error::SSLLoadingCerts:
-    case httplib::Error::SSLServerVerification:
-      return "no secure connection to " + where + " (" + httplib::to_string(e) + ")";
-    default:
-      return "no answer from " + where + " (" + httplib::to_string(e) + ")";
-  }
-}
-
-}  // namespace
 
 SendAnswer describeAnswer(int status, const std::string& body, const std::string& failure) {
   if (status == 0) return {"Not sent: " + failure, false};
@@ -65,6 +23,8 @@ SendAnswer describeAnswer(int status, const std::string& body, const std::string
     const bool again = j.contains("duplicate") && j["duplicate"] == true;
     std::string line = std::string(again ? "Sent before: " : "Sent: ") + "rank " +
                        std::to_string(*rank) + " on the board";
+    if (const auto day = number("challenge_rank"))
+      line += ", rank " + std::to_string(*day) + " on the day's board";
     if (const auto score = number("score")) line += ", " + std::to_string(*score) + " points";
     return {line, true};
   }
@@ -74,96 +34,34 @@ SendAnswer describeAnswer(int status, const std::string& body, const std::string
   return {"Not sent: the board answered with status " + std::to_string(status), forGood};
 }
 
-ScoreSender::ScoreSender(ServerUrl server, std::string name, Bounds bounds)
-    : server_(std::move(server)), name_(std::move(name)), bounds_(bounds) {}
-
-ScoreSender::~ScoreSender() {
-  finish();
-}
+ScoreSender::ScoreSender(ServerUrl server, std::string name, Bounds bounds, std::string challenge)
+    : server_(std::move(server)),
+      name_(std::move(name)),
+      bounds_(bounds),
+      challenge_(std::move(challenge)) {}
 
 bool ScoreSender::send(std::string run) {
-  if (inFlight_) return false;
-  join();
-  auto r = std::make_shared<Request>();
-  r->client = std::make_unique<httplib::Client>(server_.origin());
-  r->client->set_connection_timeout(bounds_.connect);
-  r->client->set_read_timeout(bounds_.eachReadOrWrite);
-  r->client->set_write_timeout(bounds_.eachReadOrWrite);
-  r->client->set_keep_alive(false);
-  r->deadline = Steady::now() + bounds_.whole;
-  request_ = r;
-  inFlight_ = true;
-  std::string body = json{{"name", name_}, {"run", std::move(run)}}.dump();
-  thread_ = std::thread([this, r, body = std::move(body)]() mutable {
-    httplib::Request req;
-    req.method = "POST";
-    req.path = server_.folder + "/api/runs";
-    req.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
-    req.body = std::move(body);
-    std::string answer;
-    bool tooLarge = false;
-    req.content_receiver = [&](const char* data, size_t length, uint64_t, uint64_t) {
-      tooLarge = answer.size() + length > kMostAnswerBytes;
-      if (tooLarge || Steady::now() > r->deadline) return false;
-      answer.append(data, length);
-      return true;
-    };
-    httplib::Response res;
-    httplib::Error error = httplib::Error::Success;
-    const bool ok = r->client->send(req, res, error);
-    SendAnswer said;
-    {
-      std::lock_guard<std::mutex> lock(r->mutex);
-      if (r->givenUp) {
-        said = {"Not sent: the board did not answer within " +
-                    std::to_string(bounds_.whole.count()) + " s",
-                false};
-      } else {
-        said = ok ? describeAnswer(res.status, answer, "")
-                  : describeAnswer(0, "", failureOf(error, server_, tooLarge));
-      }
-      r->answer = said;
-      r->done = true;
-    }
-    r->ended.notify_all();
-  });
+  if (call_ != nullptr) return false;
+  json body{{"name", name_}, {"run", std::move(run)}};
+  if (!challenge_.empty()) body["challenge"] = challenge_;
+  call_ = std::make_unique<BoardCall>(server_, bounds_,
+                                      BoardCall::Ask{"POST", "/api/runs", body.dump(), "the run"});
   return true;
 }
 
 std::optional<SendAnswer> ScoreSender::takeAnswer() {
-  if (!inFlight_ || request_ == nullptr) return std::nullopt;
-  {
-    std::lock_guard<std::mutex> lock(request_->mutex);
-    if (!request_->done) {
-      // The client's stop is safe from another thread: the request ends
-      // at once, with its failure.
-      if (!request_->givenUp && Steady::now() > request_->deadline) {
-        request_->givenUp = true;
-        request_->client->stop();
-      }
-      return std::nullopt;
-    }
-  }
-  join();
-  inFlight_ = false;
-  return request_->answer;
+  if (call_ == nullptr) return std::nullopt;
+  const std::optional<BoardReply> reply = call_->poll();
+  if (!reply) return std::nullopt;
+  call_.reset();
+  return describeAnswer(reply->status, reply->body, reply->failure);
 }
 
 std::optional<SendAnswer> ScoreSender::finish() {
-  if (!inFlight_ || request_ == nullptr) return std::nullopt;
-  {
-    std::unique_lock<std::mutex> lock(request_->mutex);
-    if (!request_->ended.wait_until(lock, request_->deadline, [&] { return request_->done; })) {
-      request_->givenUp = true;
-      request_->client->stop();
-      request_->ended.wait(lock, [&] { return request_->done; });
-    }
-  }
-  return takeAnswer();
-}
-
-void ScoreSender::join() {
-  if (thread_.joinable()) thread_.join();
+  if (call_ == nullptr) return std::nullopt;
+  const BoardReply reply = call_->finish();
+  call_.reset();
+  return describeAnswer(reply.status, reply.body, reply.failure);
 }
 
 }  // namespace vs

@@ -1,24 +1,17 @@
 // Sending a game's run to the score board (U at the closing screen): one
-// request at a time, on a thread of its own, so that the window's wait loop
-// goes on; bounded in time (connecting, each read and write, and the whole)
-// and the answer in size. The board's answer, or why there is none, becomes
-// one line for the player.
+// request at a time (a BoardCall), so that the window's wait loop goes on.
+// The board's answer, or why there is none, becomes one line for the
+// player.
 #pragma once
 
-#include <atomic>
-#include <chrono>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
+#include "platform/desktop/board_call.h"
 #include "platform/desktop/settings.h"
 
 namespace vs {
-
-// The longest answer read from the board.
-constexpr size_t kMostAnswerBytes = 64 * 1024;
 
 // What the board said to a run sent, in the player's words.
 struct SendAnswer {
@@ -31,19 +24,15 @@ SendAnswer describeAnswer(int status, const std::string& body, const std::string
 
 class ScoreSender {
  public:
-  struct Bounds {
-    std::chrono::seconds connect{5}, eachReadOrWrite{20}, whole{40};
-  };
-  ScoreSender(ServerUrl server, std::string name, Bounds bounds);
+  using Bounds = BoardBounds;
+  // Sends under `name`; a run of the daily challenge says its day
+  // (`challenge`, "YYYY-MM-DD"; empty for none).
+  ScoreSender(ServerUrl server, std::string name, Bounds bounds, std::string challenge = "");
   ScoreSender(ServerUrl server, std::string name) : ScoreSender(server, name, Bounds{}) {}
-  // Waits for a request in flight, within its bounds.
-  ~ScoreSender();
-  ScoreSender(const ScoreSender&) = delete;
-  ScoreSender& operator=(const ScoreSender&) = delete;
 
   // Starts sending `run`; false when a request is in flight already.
   bool send(std::string run);
-  bool sending() const { return inFlight_; }
+  bool sending() const { return call_ != nullptr; }
   // The answer of the request that ended since the last call, once.
   // A request past its whole bound is given up here.
   std::optional<SendAnswer> takeAnswer();
@@ -52,15 +41,11 @@ class ScoreSender {
   const ServerUrl& server() const { return server_; }
 
  private:
-  struct Request;
-  void join();
-
   ServerUrl server_;
   std::string name_;
   Bounds bounds_;
-  std::thread thread_;
-  std::shared_ptr<Request> request_;
-  std::atomic<bool> inFlight_{false};
+  std::string challenge_;
+  std::unique_ptr<BoardCall> call_;  // the request in flight
 };
 
 }  // namespace vs

@@ -106,8 +106,8 @@ constexpr int kMostWidth = 7680, kMostHeight = 4320;
 // The longest board address and name the file may give.
 constexpr size_t kMostServerBytes = 512, kMostNameBytes = 256;
 
-// The "scores" field: an object with a server's address and a name, or
-// nothing, with a warning.
+// The "scores" field: an object with a name and a server's address (or the
+// name alone), or nothing, with a warning.
 std::optional<Settings::Scores> readScores(const json& value, FieldReader& r) {
   if (!value.is_object()) {
     r.warn("scores", "is not an object; left out");
@@ -117,6 +117,7 @@ std::optional<Settings::Scores> readScores(const json& value, FieldReader& r) {
   for (auto [name, field, most] :
        {std::tuple{"server", &s.server, kMostServerBytes}, {"name", &s.name, kMostNameBytes}}) {
     const auto it = value.find(name);
+    if (it == value.end() && field == &s.server) continue;
     if (it == value.end()) {
       r.warn("scores", std::string("has no ") + name + "; left out");
       return std::nullopt;
@@ -128,7 +129,7 @@ std::optional<Settings::Scores> readScores(const json& value, FieldReader& r) {
     *field = it->get<std::string>();
   }
   std::string why;
-  if (!parseServerUrl(s.server, why)) {
+  if (value.contains("server") && !parseServerUrl(s.server, why)) {
     r.warn("server", why + "; left out");
     return std::nullopt;
   }
@@ -383,7 +384,7 @@ bool writeSettings(const std::string& path, const Settings& s, std::string& erro
   j["keys"] = keys;
   if (s.scores) {
     if (!j["scores"].is_object()) j["scores"] = json::object();
-    j["scores"]["server"] = s.scores->server;
+    if (!s.scores->server.empty()) j["scores"]["server"] = s.scores->server;
     j["scores"]["name"] = s.scores->name;
   }
 

@@ -32,9 +32,10 @@ struct Settings {
   std::vector<Binding> keys;
   // The score board the closing screen offers to send the score to (U),
   // and the name it goes under: "scores": {"server": URL, "name": NAME}.
-  // Both, or none. (The name's own rules are the board's, checked where
-  // the sending is.) The field as the file gave it stays in otherFields too,
-  // whatever else it holds.
+  // The name alone (the server empty) is the name a daily challenge's
+  // score goes under, to the challenge's board. (The name's own rules are
+  // the board's, checked where the sending is.) The field as the file gave it stays in otherFields
+  // too, whatever else it holds.
   struct Scores {
     std::string server, name;
   };

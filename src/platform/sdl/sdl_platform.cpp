@@ -167,7 +167,7 @@ WindowOptions SdlPlatform::settingsNow() const {
 }
 
 WindowInput::Mode SdlPlatform::inputMode() const {
-  return {watching_.on(), skipping_, paused_, titleRunning_, closing_, listShown_,
+  return {watching_.on(),       skipping_, paused_, titleRunning_, closing_, listShown_,
           sendScore_ != nullptr};
 }
 
@@ -242,7 +242,8 @@ void SdlPlatform::refreshKeyHelp() {
   if (listShown_) {
     presenter_->setKeyHelp(shownLines(keyHelpList(keys)), KeyHelpPlace::middle);
   } else if (closing_) {
-    presenter_->setKeyHelp(shownLines(wrapKeyHelp(closingKeysLine(keys, sendScore_ != nullptr), kKeyHelpColumns)));
+    presenter_->setKeyHelp(
+        shownLines(wrapKeyHelp(closingKeysLine(keys, sendScore_ != nullptr), kKeyHelpColumns)));
   } else if (helpPhase_) {
     presenter_->setKeyHelp(
         shownLines(wrapKeyHelp(keyHelpLine(keys, *helpPhase_), kKeyHelpColumns)));
@@ -270,15 +271,16 @@ void SdlPlatform::keyPressed() {
   refreshKeyHelp();
 }
 
-void SdlPlatform::startAnotherGame() {
+void SdlPlatform::startAnotherGame(std::optional<int64_t> tickOfDay) {
   stopTones();
   input_->releaseAll();
   // The clock (the sound's too) reads the real time of day again, whatever
   // the pauses of the last game held it back by.
   const GameClock real;
   clock_.holdBack(std::chrono::nanoseconds(clock_.nanosNow() - real.nanosNow()));
-  gate_.startAnew(clock_.now() / kCyclesPerTick);
-  startAtTickOfDay(clock_.now() / kCyclesPerTick);
+  const int64_t start = tickOfDay.value_or(clock_.now() / kCyclesPerTick);
+  gate_.startAnew(start);
+  startAtTickOfDay(start);
   display_ = nullptr;
   paused_ = false;
   sound_->hold(false);

@@ -145,9 +145,13 @@ class SdlPlatform : public Platform {
   // N at the closing screen ended the game (as a close does, at the next
   // tick): another is to be played.
   bool playAgainAsked() const { return playAgain_; }
-  // Before another game's Context: its time starts at the real clock's
-  // tick of day, and its title is skipped on virtual time, as Tab does.
-  void startAnotherGame();
+  // Before another game's Context: its time starts at tick of day
+  // `tickOfDay` (by default the real clock's), and its title is skipped on
+  // virtual time, as Tab does.
+  void startAnotherGame(std::optional<int64_t> tickOfDay = std::nullopt);
+  // Before the game starts (or during its title): the title runs on virtual
+  // time to the level's banner, as Tab gives.
+  void startSkipping();
   // The closing screen's offer to send the score: while `send` is set, U
   // (a small u) is the window's key, which calls it; it never reaches the
   // game, and the closing screen's keys name it. Cleared by an empty
@@ -166,7 +170,6 @@ class SdlPlatform : public Platform {
   void handle(const SDL_Event& e);
   void command(WindowCommand c);
   void setPaused(bool on);
-  void startSkipping();
   void endSkipping();
   void takeScreenshot();
   void flash(const std::string& text);

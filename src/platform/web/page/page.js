@@ -412,7 +412,7 @@ const VsPage = (() => {
     } else if (what === 'waitKey') {
       page.phase = 'banner';
       const day = VsRuns.challengeOfGame();
-      say(day ? `The challenge of ${day}: press a key` : 'Level one: press a key', help.banner);
+      say(day ? `The daily challenge of ${day}: press a key` : 'Level one: press a key', help.banner);
     } else if (what === 'doors' || what === 'play') {
       if (page.phase !== 'play') say('Playing', '');
       page.phase = 'play';

@@ -497,7 +497,7 @@ const VsRuns = (() => {
     const j = a.json && typeof a.json === 'object' ? a.json : {};
     if ((a.status === 200 || a.status === 201) && Number.isInteger(j.rank)) {
       let line = `${j.duplicate === true ? 'Sent before: ' : 'Sent: '}rank ${j.rank} on the board`;
-      if (Number.isInteger(j.challenge_rank)) line += `, rank ${j.challenge_rank} in the challenge of ${day || j.challenge}`;
+      if (Number.isInteger(j.challenge_rank)) line += `, rank ${j.challenge_rank} on the day's board`;
       if (Number.isInteger(j.score)) line += `, ${j.score} points`;
       return { line, answered: true };
     }
