@@ -50,7 +50,7 @@ async function startBoard() {
 // Plays game `n` from the banner to the closing screen: turns and fires
 // for `rounds` rounds (unless the ship is destroyed first), then Esc; the
 // closing screen's score.
-async function playToClosing(page, waitFor, n, rounds = 12) {
+async function playToClosing(page, waitFor, n, rounds = 20) {
   await waitFor('waitKey', null, n);
   await page.keyboard.press('x');
   await waitFor('play', null, n);
