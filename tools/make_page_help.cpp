@@ -1,7 +1,8 @@
 // vskim-page-help OUT.json: the page's words about its keys, from the
 // window's own (platform/shared/key_help.h), as one JSON object: the one
 // line of keys at the title ("title") and at the level's banner ("banner"),
-// the closing screen's line ("closing") and the whole list ("list", a line
+// the closing screen's line ("closing", and "closingSends" where the page
+// offers to send the score, served by the score board) and the whole list ("list", a line
 // each). The web build writes it into the page's folder, so that the page
 // says what the window says without a copy of its own, and the game's
 // module carries none of it.
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
       {"title", vs::keyHelpLine(keys, vs::KeyHelpPhase::title)},
       {"banner", vs::keyHelpLine(keys, vs::KeyHelpPhase::banner)},
       {"closing", vs::closingKeysLine(keys)},
+      {"closingSends", vs::closingKeysLine(keys, true)},
       {"list", list},
   };
   std::ofstream out(argv[1], std::ios::binary);

@@ -2,7 +2,9 @@
 // key or click; the page's script is told of the title's phases, the key
 // waits, the doors, play, the closing screen and the end, which it shows and
 // the tests read, and of each key, which it keeps as the game's run. After a game's end the player
-// may play again, as often as wanted, without the title and without reloading the page.
+// may play again, as often as wanted, without the title and without reloading the page. A daily
+// challenge's game starts at the tick of day the page names (--start-tick N).
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -52,6 +54,13 @@ int main(int argc, char** argv) {
   // The page watches a recorded run so (a link's, a file's).
   if (argc == 3 && std::strcmp(argv[1], "--watch") == 0) return vs::watchRunInPage(argv[2]);
   vs::WebPlatform platform;
+  // The page starts a daily challenge's game so: at the start of that tick of
+  // day, its title skipped.
+  if (argc == 3 && std::strcmp(argv[1], "--start-tick") == 0) {
+    int64_t tick = -1;
+    const char* end = argv[2] + std::strlen(argv[2]);
+    if (std::from_chars(argv[2], end, tick).ptr != end || !platform.startNextAt(tick)) return 2;
+  }
   vs::reportRunKeys(platform);
   for (bool again = false;; again = true) {
     platform.startRun(again);

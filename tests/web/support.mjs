@@ -33,8 +33,9 @@ export function requireFile(file, what) {
 }
 
 // Serves files on 127.0.0.1 at a free port: `files` maps a URL path to a
-// file, or to a folder whose files it serves below that path.
-export async function serve(files) {
+// file, or to a folder whose files it serves below that path; `routes` maps
+// a URL path to a function that answers it (request, response).
+export async function serve(files, routes = {}) {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png',
                   '.webmanifest': 'application/manifest+json' };
   const find = (name) => {
@@ -49,6 +50,8 @@ export async function serve(files) {
     return null;
   };
   const server = http.createServer((request, response) => {
+    const route = routes[new URL(request.url, 'http://x').pathname];
+    if (route) return route(request, response);
     const file = find(decodeURIComponent(new URL(request.url, 'http://x').pathname));
     if (!file || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       response.writeHead(404);
@@ -266,13 +269,15 @@ export async function openGame(browser, url, options = {}, before = null) {
   if (before) await context.addInitScript(before);
   const page = await context.newPage();
   page.on('pageerror', (e) => fail(`page error: ${e.message}`));
+  const requests = [];  // 'METHOD /path' of each request the page made
+  page.on('request', (r) => requests.push(`${r.method()} ${new URL(r.url()).pathname}`));
   await page.goto(url);
   await page.waitForFunction(() => VsPage.loadedMs !== null);
   const waitFor = (what, detail = null, count = 1, timeout = 30000) => page.waitForFunction(
     ([w, d, n]) => VsPage.log.filter((e) => e.what === w && (d === null || e.detail === d)).length >= n,
     [what, detail, count], { timeout });
   const status = () => page.evaluate(() => document.getElementById('status').textContent);
-  return { context, page, waitFor, status };
+  return { context, page, waitFor, status, requests };
 }
 
 // How many pixels of the canvas show the notices' ink (#FFFF55), which the

@@ -120,12 +120,23 @@ void WebPlatform::reportEnd(const char* screen, int status) {
   vs_page_reports("end", screen, static_cast<double>(tick()), status);
 }
 
+bool WebPlatform::startNextAt(int64_t tickOfDay) {
+  if (tickOfDay < 0 || tickOfDay >= kTicksPerDay) return false;
+  nextStartTick_ = tickOfDay;
+  return true;
+}
+
 void WebPlatform::startRun(bool skipTitle) {
   // The clock goes back to the start of the tick it is in: the run starts
   // there, and its first picture need not wait for the next tick. Nothing of
   // the last game is left on the gate (no key, no end asked for); its
-  // listeners stay.
-  gate_.startAnew(clock_.now() / kCyclesPerTick);
+  // listeners stay. A run at a set tick sets the clock to it; the run after
+  // it reads the time of day again.
+  if (clockSet_) clock_ = GameClock();
+  clockSet_ = nextStartTick_.has_value();
+  skipTitle = skipTitle || clockSet_;
+  gate_.startAnew(nextStartTick_.value_or(clock_.now() / kCyclesPerTick));
+  nextStartTick_.reset();
   clock_.holdBack(Steady::now() - clock_.steadyAt(gate_.startCycle()));
   repeater_.releaseAll();
   titleRunning_ = true;
@@ -310,6 +321,9 @@ void WebPlatform::handle(const PageEvent& e) {
       break;
     case PageEvent::playAgain:
       if (closing_ || ended_) askToPlayAgain();
+      break;
+    case PageEvent::playAt:
+      if ((closing_ || ended_) && startNextAt(e.key)) askToPlayAgain();
       break;
     case PageEvent::screenshot:
       takeScreenshot();

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ struct PageEvent {
     playAgain = 5,   // the page's button
     screenshot = 6,  // the page's button
     seek = 7,        // watching a run: the scrubber, to the tick `key`
+    playAt = 8,      // play again, from the start of tick of day `key` (a challenge's)
   };
   int32_t type = none;
   int32_t key = 0;     // a number for the physical key (its `code`) or the touch control
@@ -68,6 +70,10 @@ class WebPlatform : public Platform {
   // start, which the clock is set back to, and the run's ticks count from
   // there. A game played again skips its title, as Tab does.
   void startRun(bool skipTitle);
+  // The next run starts at the start of tick of day `tickOfDay` instead
+  // (a daily challenge's), its title skipped as Tab skips it; the runs after
+  // it at the time of day again. False when there is no such tick.
+  bool startNextAt(int64_t tickOfDay);
 
   // Tells the page of an event of the run, with the tick it happens in:
   // the title's phases, key waits, the doors, play; keys entered.
@@ -140,6 +146,8 @@ class WebPlatform : public Platform {
   bool ended_ = false;
   bool playAgain_ = false;
   int score_ = 0;
+  std::optional<int64_t> nextStartTick_;  // of day, for the next run
+  bool clockSet_ = false;                 // the clock reads a set tick's time, not the time of day
 
   int volume_ = 10;  // 0..10
   bool muted_ = false;

@@ -3,7 +3,9 @@
 // in the browser's storage), the words under the picture, and the waits of
 // the game's module (web_platform.cpp calls VsPage.idle, nextEvent, present,
 // tone, ...). The game starts at the first key or tap, as browsers allow
-// sound only after one.
+// sound only after one. Served by the score board, the page offers the
+// closing screen's sending (U) and today's challenge (page_runs.js talks to
+// the board).
 'use strict';
 
 const VsPage = (() => {
@@ -15,6 +17,8 @@ const VsPage = (() => {
   const hint = document.getElementById('hint');
   const soundLine = document.getElementById('sound');
   const againButton = document.getElementById('again');
+  const sendButton = document.getElementById('send');
+  const challengeButton = document.getElementById('challenge');
   const touch = navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches;
   if (touch) document.body.classList.add('touch');
   const picture = document.createElement('canvas');  // the picture at its own size
@@ -178,17 +182,19 @@ const VsPage = (() => {
   };
 
   // What the player set, kept in the browser's storage: the volume (0..10),
-  // mute, and a second key for any of the game's keys ({gameKey, key}: the
-  // game key's name, the browser's name of the key, as "w" or "Shift").
+  // mute, a second key for any of the game's keys ({gameKey, key}: the
+  // game key's name, the browser's name of the key, as "w" or "Shift"), and
+  // the name on the score board.
   const kStored = 'voidskimmer.settings';
   const gameKeys = { up: 'ArrowUp', down: 'ArrowDown', left: 'ArrowLeft', right: 'ArrowRight',
                      fire: ' ', enter: 'Enter', escape: 'Escape' };
   function readSettings() {
-    const s = { volume: 10, muted: false, keys: [] };
+    const s = { volume: 10, muted: false, keys: [], name: '' };
     try {
       const stored = JSON.parse(localStorage.getItem(kStored) || '{}');
       if (Number.isInteger(stored.volume)) s.volume = Math.min(10, Math.max(0, stored.volume));
       if (typeof stored.muted === 'boolean') s.muted = stored.muted;
+      if (typeof stored.name === 'string' && stored.name.length <= 64) s.name = stored.name;
       if (Array.isArray(stored.keys)) {
         s.keys = stored.keys.slice(0, 64).filter((b) => b && gameKeys[b.gameKey] &&
                                                       typeof b.key === 'string' && b.key.length <= 24);
@@ -204,11 +210,17 @@ const VsPage = (() => {
       // Over what is kept, which may have changed since the page read it.
       const kept = JSON.parse(localStorage.getItem(kStored) || '{}');
       const s = kept && typeof kept === 'object' && !Array.isArray(kept) ? kept : {};
-      localStorage.setItem(kStored, JSON.stringify({ ...s, volume: settings.volume, muted: settings.muted }));
+      localStorage.setItem(kStored, JSON.stringify({ ...s, volume: settings.volume, muted: settings.muted,
+                                                     ...(settings.name ? { name: settings.name } : {}) }));
     } catch (e) {
       console.warn('Voidskimmer: the settings cannot be kept (' + e.message + ')');
     }
   }
+  page.playerName = () => settings.name;
+  page.keepName = (name) => {
+    settings.name = name;
+    keepSettings();
+  };
   page.setting = (name) => (name === 'volume' ? settings.volume : name === 'muted' ? (settings.muted ? 1 : 0) : 0);
   // The bound key's name as the game key's, or the key's own.
   function boundName(e) {
@@ -334,6 +346,54 @@ const VsPage = (() => {
     document.getElementById('enter').hidden = !['title', 'closing'].includes(page.phase);
     document.getElementById('escape').hidden = page.phase !== 'play';
     againButton.hidden = !['closing', 'end'].includes(page.phase);
+    sendButton.hidden = !sendOffered();
+    challengeButton.hidden = !VsRuns.board || VsRuns.holdsLink ||
+                             (started && !['closing', 'end'].includes(page.phase));
+    document.getElementById('name-button').hidden = !VsRuns.board;
+  }
+  page.showWaitedControls = showWaitedControls;
+
+  // The closing screen's offer, where the score board served the page: U or
+  // the Send button sends the game's run as it stands, closed at that
+  // moment. One game is sent once: asked again, the page says its answer
+  // again, and sends again only when no answer came.
+  let paused = false;
+  let games = 0;      // the games started
+  let sent = null;    // {game, line}: a game's answer for good
+  let sending = -1;   // the game whose run is on its way
+  const sendOffered = () => Boolean(VsRuns.board) && page.phase === 'closing' && !paused;
+  // The board's words show on the status line, and whole over the picture
+  // for a while, as the window's notice.
+  const notice = document.getElementById('notice');
+  let noticeTimer = 0;
+  function sayOfBoard(text, ms = 8000) {
+    say(text);
+    notice.textContent = text;
+    notice.hidden = false;
+    clearTimeout(noticeTimer);
+    noticeTimer = setTimeout(() => { notice.hidden = true; }, ms);
+  }
+  async function sendScore() {
+    const game = games;
+    if (!sendOffered()) return;
+    if (sent && sent.game === game) return sayOfBoard(sent.line);
+    if (sending === game) return sayOfBoard('The score is on its way to the board');
+    const run = VsRuns.gameNow();
+    if (!run) return;
+    sending = game;
+    const a = await VsRuns.send(run.text, run.challenge, (t) => sayOfBoard(t, 60000));
+    if (sending === game) sending = -1;
+    if (a.answered) sent = { game, line: a.line };
+    sayOfBoard(a.line);
+  }
+
+  // Today's challenge: a game from the day's start tick, its title skipped.
+  async function playChallenge() {
+    const c = await VsRuns.findChallenge();
+    if (!c) return sayOfBoard('No challenge: the score board did not answer');
+    VsRuns.nextChallenge = c;
+    if (!started) start(['--start-tick', String(c.start_tick)]);
+    else if (['closing', 'end'].includes(page.phase)) post({ type: 8, key: c.start_tick });
   }
 
   page.reports = (what, detail, tick, number) => {
@@ -343,22 +403,27 @@ const VsPage = (() => {
     if (what === 'start') {
       page.ended = null;
       page.phase = 'title';
+      paused = false;
+      games++;
       say('Title', help.title);
     } else if (what === 'title') {
       if (page.phase !== 'title') say('Title', help.title);
       page.phase = 'title';
     } else if (what === 'waitKey') {
       page.phase = 'banner';
-      say('Level one: press a key', help.banner);
+      const day = VsRuns.challengeOfGame();
+      say(day ? `The daily challenge of ${day}: press a key` : 'Level one: press a key', help.banner);
     } else if (what === 'doors' || what === 'play') {
       if (page.phase !== 'play') say('Playing', '');
       page.phase = 'play';
     } else if (what === 'closing') {
       page.phase = 'closing';
-      say(`Game over: ${number.toLocaleString('en-US')} points`, help.closing);
+      say(`Game over: ${number.toLocaleString('en-US')} points`, VsRuns.board ? help.closingSends : help.closing);
     } else if (what === 'paused') {
+      paused = true;
       statusLine.textContent = 'Paused';
     } else if (what === 'resumed') {
+      paused = false;
       statusLine.textContent = words;
     } else if (what === 'end') {
       page.ended = { screen: detail, status: number };
@@ -368,7 +433,8 @@ const VsPage = (() => {
     showWaitedControls();
   };
 
-  function start() {
+  // Starts the game's module with `args`.
+  function start(args = []) {
     // A page opened from a run's link shows that run, and plays no game.
     if (started || VsRuns.holdsLink) return;
     if (!module) {
@@ -381,7 +447,8 @@ const VsPage = (() => {
     message.style.display = 'none';
     statusLine.textContent = '';
     startSound();
-    module.callMain([]);
+    showWaitedControls();
+    module.callMain(args);
   }
 
   // Watches a recorded run (its text) in place of a game: the game's module
@@ -420,6 +487,8 @@ const VsPage = (() => {
     page.loadedMs = performance.now();
     if (!VsRuns.holdsLink) message.textContent = touch ? 'Tap to start' : 'Press a key to start';
     if (startWhenLoaded) start();
+    // The one question to the board until the player asks: is there one.
+    VsRuns.findBoard();
   };
 
   function toggleFullscreen() {
@@ -434,7 +503,15 @@ const VsPage = (() => {
     return e.ctrlKey || e.metaKey || e.altKey || e.key === 'F5';
   }
 
+  // The name's form takes its keys.
+  const typed = (e) => Boolean(e.target.closest?.('#name-form'));
   window.addEventListener('keydown', (e) => {
+    if (typed(e)) return;
+    if (e.key === 'u' && !leftToBrowser(e) && !e.repeat && sendOffered()) {
+      e.preventDefault();
+      sendScore();
+      return;
+    }
     if (e.key === 'F11' || (e.key === 'Enter' && e.altKey)) {
       e.preventDefault();
       if (!e.repeat) toggleFullscreen();
@@ -448,6 +525,7 @@ const VsPage = (() => {
     post({ type: 1, key: keyNumber(e.code || e.key), ctrl: e.ctrlKey || e.metaKey, repeat: e.repeat, name: boundName(e) });
   });
   window.addEventListener('keyup', (e) => {
+    if (typed(e)) return;
     if (!leftToBrowser(e)) e.preventDefault();
     if (started) post({ type: 2, key: keyNumber(e.code || e.key) });
   });
@@ -509,6 +587,9 @@ const VsPage = (() => {
     start();
   });
   button('again', () => post({ type: 5 }));
+  button('send', sendScore);
+  button('challenge', playChallenge);
+  button('name-button', () => VsRuns.changeName());
   button('shot', () => {
     if (started) post({ type: 6 });
   });

@@ -9,6 +9,13 @@
 // deflated (raw) in base64url, which stays in the browser (a fragment never
 // reaches a server). A .run file opened or dropped, or a link opened, is
 // verified by replaying it (vs_verify_run), as the runner verifies one.
+//
+// Served by the score board (its API beside the page's folder, '../api/'),
+// the page offers to send a game's run to it, as the window does: the run
+// as it stands, closed at that moment, with the player's name (kept with
+// the page's settings); and today's challenge, a game from the day's start
+// tick. It asks the board nothing but the day's challenge until the player
+// asks; each request is bounded in time and its answer in size.
 'use strict';
 
 const VsRuns = (() => {
@@ -24,9 +31,14 @@ const VsRuns = (() => {
     verdict: null,    // {status, message} of the run last verified
     linkProblem: null,  // why the page's link holds no run
     holdsLink: location.hash.startsWith('#run='),
+    board: null,      // today's challenge ({day, start_tick, ends, ...}) once the board served it
+    nextChallenge: null,  // the challenge the next game starts for
   };
   let module = null;
-  let current = null;  // the game in progress: {id, date, startTick, keys, lastTick, played, text}
+  // The game in progress: {id, date, startTick, keys, lastTick, played,
+  // text}, with the moment of its last report (lastMs), whether it is
+  // paused (held), and the day of the challenge it was started for.
+  let current = null;
   let ended = false;
 
   // The storage: one record a game, by the time it started.
@@ -153,13 +165,18 @@ const VsRuns = (() => {
     }
     if (entry.what === 'start') {
       const date = new Date();
+      const c = runs.nextChallenge;
       current = { id: date.getTime() + Math.random(), date: date.toISOString(), startTick: entry.tick,
-                  keys: [], lastTick: 0, played: false, text: null };
+                  keys: [], lastTick: 0, lastMs: entry.ms, held: false, played: false, text: null,
+                  challenge: c && c.start_tick === entry.tick ? c.day : null };
+      runs.nextChallenge = null;
       ended = false;
       return;
     }
     if (!current || ended) return;
     current.lastTick = Math.max(current.lastTick, entry.tick);
+    current.lastMs = entry.ms;
+    if (entry.what === 'paused' || entry.what === 'resumed') current.held = entry.what === 'paused';
     if (entry.what === 'runKey') {
       current.keys.push(`${entry.tick} ${entry.detail}`);
       if (current.played) keep(current);
@@ -188,6 +205,24 @@ const VsRuns = (() => {
     return `Voidskimmer ${record.date.slice(0, 19).replace('T', ' ').replaceAll(':', '-')}.run`;
   }
 
+  // The bytes of `stream`, or null once they are more than `most` (the
+  // stream is then given up).
+  async function readAtMost(stream, most) {
+    const reader = stream.getReader();
+    const parts = [];
+    for (let size = 0; ;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      size += value.length;
+      if (size > most) {
+        reader.cancel().catch(() => {});
+        return null;
+      }
+      parts.push(value);
+    }
+    return new Uint8Array(await new Blob(parts).arrayBuffer());
+  }
+
   // '#run=' and the run's text deflated (raw), in base64url without padding.
   runs.linkOf = async (text) => {
     const deflated = new Uint8Array(await new Response(
@@ -206,30 +241,11 @@ const VsRuns = (() => {
     }
     const binary = atob(coded.replaceAll('-', '+').replaceAll('_', '/') + '='.repeat((4 - coded.length % 4) % 4));
     const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
-    const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
-    const parts = [];
-    let size = 0;
-    try {
-      for (;;) {
-        const { done, value } = await reader.read();
-        if (done) break;
-        size += value.length;
-        if (size > kMostRunBytes) {
-          reader.cancel().catch(() => {});
-          throw new Error('the link holds more than a run of 64 KB');
-        }
-        parts.push(value);
-      }
-    } catch (e) {
-      if (e.message.includes('64 KB')) throw e;
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+    const all = await readAtMost(stream, kMostRunBytes).catch(() => {
       throw new Error('the link is cut short or not deflated');
-    }
-    const all = new Uint8Array(size);
-    let at = 0;
-    for (const p of parts) {
-      all.set(p, at);
-      at += p.length;
-    }
+    });
+    if (!all) throw new Error('the link holds more than a run of 64 KB');
     try {
       return new TextDecoder('utf-8', { fatal: true }).decode(all);
     } catch {
@@ -274,6 +290,13 @@ const VsRuns = (() => {
           navigator.clipboard?.writeText(runs.lastLink).catch(() => {});
           say('The link is copied: it holds the whole run');
         });
+        if (runs.board) {
+          action('Send', 'Send this run to the score board', async () => {
+            // For the day's board too while its challenge lasts.
+            const day = r.challenge === runs.board.day ? r.challenge : null;
+            say((await runs.send(r.text, day, say)).line);
+          });
+        }
       }
     });
   }
@@ -354,6 +377,142 @@ const VsRuns = (() => {
       }
       runs.linkSaid = message.textContent;
     }
+  };
+
+  // The score board: an answer of at most 64 KiB, read within `ms`, as
+  // {status, json}; an Error in the player's words when there is none.
+  const kMostAnswerBytes = 64 * 1024;
+  async function ask(url, init, ms) {
+    const signal = AbortSignal.timeout(ms);
+    const failed = (why) => () => {
+      throw new Error(signal.aborted ? 'the board did not answer in time' : why);
+    };
+    const r = await fetch(new URL(url, location.href), { ...init, signal, cache: 'no-store', credentials: 'omit' })
+      .catch(failed(`the board at ${location.host} cannot be reached`));
+    const body = !r.body ? new Uint8Array() : await readAtMost(r.body, kMostAnswerBytes)
+      .catch(failed('the board\'s answer did not come in time, or broke off'));
+    if (body === null) throw new Error(`the board's answer is larger than ${kMostAnswerBytes / 1024} KiB`);
+    let json = null;
+    try {
+      json = JSON.parse(new TextDecoder().decode(body));
+    } catch {}
+    return { status: r.status, json };
+  }
+  // Today's challenge, as the board gives it; null when the page was not
+  // served by a board (none answers beside it, or not in time).
+  runs.findChallenge = async () => {
+    try {
+      const { status, json: c } = await ask('../api/challenge', {}, 3000);
+      const ok = status === 200 && c && /^\d{4}-\d\d-\d\d$/.test(c.day) && Number.isInteger(c.start_tick) &&
+                 c.start_tick >= 0 && c.start_tick < 1573040;
+      return ok ? c : null;
+    } catch {
+      return null;
+    }
+  };
+
+  // Whether the page was served by a board: its buttons show once it is.
+  runs.findBoard = async () => {
+    runs.board = await runs.findChallenge();
+    if (!runs.board) return;
+    showList();
+    VsPage.showWaitedControls();
+  };
+  runs.challengeOfGame = () => (current && !ended ? current.challenge : null);
+
+  // Why the board would refuse `name`, in its words; '' when it would not:
+  // 1 to 16 letters (with their marks), digits, punctuation and inner
+  // spaces, without control or markup characters.
+  runs.nameRefusal = (name) => {
+    if (typeof name !== 'string' || name === '') return 'the name is empty';
+    if (new TextEncoder().encode(name).length > 64) return 'the name is longer than 16 characters';
+    let count = 0;
+    for (const c of name) {
+      if (/\p{Cs}/u.test(c)) return 'the name is not valid UTF-8';
+      if (++count > 16) return 'the name is longer than 16 characters';
+      if (c === ' ' || (!/[<>&"']/.test(c) && /[\p{L}\p{Mn}\p{Mc}\p{Nd}\p{P}+=$^`|~]/u.test(c))) continue;
+      if (/[\p{Cc}\p{Cf}]/u.test(c)) return 'the name holds a control character';
+      if (/[<>&"']/.test(c)) return 'the name holds a markup character (< > & " \')';
+      return 'the name holds a character that is not a letter, a digit or punctuation';
+    }
+    if (name.startsWith(' ') || name.endsWith(' ')) return 'the name begins or ends with a space';
+    return '';
+  };
+
+  // The player's name for the board: the kept one, or asked for (null when
+  // the player does not give one).
+  const nameForm = document.getElementById('name-form');
+  const nameField = document.getElementById('name');
+  let named = null;  // ends the question in progress
+  function askName(why) {
+    if (named) named(null);
+    nameField.value = VsPage.playerName();
+    document.getElementById('name-said').textContent = why;
+    nameForm.hidden = false;
+    nameField.focus();
+    return new Promise((resolve) => {
+      named = (name) => {
+        named = null;
+        nameForm.hidden = true;
+        nameField.blur();
+        resolve(name);
+      };
+    });
+  }
+  nameForm.addEventListener('submit', (e) => {
+    e.preventDefault();
+    const name = nameField.value;
+    const why = runs.nameRefusal(name);
+    if (why) {
+      document.getElementById('name-said').textContent = `Not a name for the board: ${why}`;
+      return;
+    }
+    VsPage.keepName(name);
+    if (named) named(name);
+    else nameForm.hidden = true;
+  });
+  const noName = () => (named ? named(null) : (nameForm.hidden = true));
+  document.getElementById('name-cancel').addEventListener('click', noName);
+  nameField.addEventListener('keydown', (e) => e.key === 'Escape' && noName());
+  runs.changeName = () => askName('Your name on the score board');
+
+  // Sends the run `text` to the board (for the challenge of `day`, when
+  // given), under the player's name; says `sending` while it goes. The
+  // board's answer in the window's words, {line, answered}: answered when
+  // the board took the run or refused it for good.
+  runs.send = async (text, day, sending) => {
+    let name = VsPage.playerName();
+    const why = runs.nameRefusal(name);
+    if (why) name = await askName(name ? `Not a name for the board: ${why}` : 'Your name on the score board');
+    if (!name) return { line: 'Not sent: no name for the board', answered: false };
+    if (new TextEncoder().encode(text).length > kMostRunBytes) return { line: 'Not sent: the run is larger than 64 KB', answered: true };
+    sending(`Sending the score to ${location.host}...`);
+    let a;
+    try {
+      a = await ask('../api/runs', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+                                     body: JSON.stringify({ name, run: text, ...(day ? { challenge: day } : {}) }) }, 40000);
+    } catch (e) {
+      return { line: `Not sent: ${e.message}`, answered: false };
+    }
+    const j = a.json && typeof a.json === 'object' ? a.json : {};
+    if ((a.status === 200 || a.status === 201) && Number.isInteger(j.rank)) {
+      let line = `${j.duplicate === true ? 'Sent before: ' : 'Sent: '}rank ${j.rank} on the board`;
+      if (Number.isInteger(j.challenge_rank)) line += `, rank ${j.challenge_rank} on the day's board`;
+      if (Number.isInteger(j.score)) line += `, ${j.score} points`;
+      return { line, answered: true };
+    }
+    // Too slow, too many, or the board's own failure: it may go another time.
+    const answered = a.status >= 400 && a.status < 500 && a.status !== 408 && a.status !== 429;
+    if (typeof j.error === 'string' && j.error) return { line: `Not sent: ${j.error}`, answered };
+    return { line: `Not sent: the board answered with status ${a.status}`, answered };
+  };
+
+  // The game in progress as a run closed now (at the closing screen), and
+  // the challenge it was started for.
+  runs.gameNow = () => {
+    if (!current || !current.played || ended) return null;
+    const ticks = current.held ? 0 : Math.floor((performance.now() - current.lastMs) / (kSecondsPerTick * 1000));
+    return { text: recordRun(current, current.lastTick + ticks + 1), challenge: current.challenge };
   };
 
   document.getElementById('runs-button').addEventListener('click', (e) => {

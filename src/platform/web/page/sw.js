@@ -33,8 +33,10 @@ async function answer(request) {
   }
 }
 
+// Only the page's own files: the score board's API beside them is never kept.
+const kKept = new Set(kFiles.map((f) => new URL(f, self.location).pathname));
 self.addEventListener('fetch', (e) => {
   const url = new URL(e.request.url);
-  if (e.request.method !== 'GET' || url.origin !== self.location.origin) return;
+  if (e.request.method !== 'GET' || url.origin !== self.location.origin || !kKept.has(url.pathname)) return;
   e.respondWith(answer(e.request));
 });
