@@ -187,6 +187,18 @@ try {
   });
   console.log(`the challenge as the first game: tick ${first}; played again in tick ${again}, the time of day's ${now}`);
   if (Math.abs(again - now) > 40) fail(`played again after the challenge in tick ${again}, not the time of day's ${now}`);
+
+  // The board's own page links each entry to the page's watcher, the run in
+  // the link's fragment: opened, it is watched and replays exactly.
+  const html = await (await fetch(board.url)).text();
+  const links = [...html.matchAll(/href="([^"]*#run=[^"]*)"/g)].map((m) => m[1].replaceAll('&amp;', '&'));
+  if (links.length !== 3) fail(`the board's page holds ${links.length} watch links for its 3 entries`);
+  const watcher = await openGame(browser, new URL(links[0], board.url).href);
+  await watcher.page.waitForFunction(() => VsRuns.linkSaid !== undefined, null, { timeout: 30000 });
+  const linkSaid = await watcher.page.evaluate(() => VsRuns.linkSaid);
+  console.log(`the board's first watch link: ${linkSaid}`);
+  if (!linkSaid.includes('replayed exactly')) fail(`the board's watch link: ${linkSaid}`);
+  await watcher.waitFor('watchStart', null, 1, 10000);
 } finally {
   board.stop();
 }
