@@ -1,7 +1,5 @@
 #include "entries/page_runs.h"
 
-#include <emscripten.h>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -101,8 +99,9 @@ int watchRunInPage(const char* file) {
 
 // The run file of the game of the key script `keys` (from its start tick,
 // noon without one), left at tick `stopAt` (none when negative); "" when the
-// keys are no key script. The page frees what it is given.
-extern "C" EMSCRIPTEN_KEEPALIVE char* vs_record_run(const char* keys, double stopAt) {
+// keys are no key script. The page frees what it is given. (This and
+// vs_verify_run are the module's exports: src/platform/web/CMakeLists.txt.)
+extern "C" char* vs_record_run(const char* keys, double stopAt) {
   std::string error;
   std::optional<vs::KeyScript> script = vs::readKeyScriptText(keys, error);
   if (!script) return vs::handedOver("");
@@ -113,7 +112,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* vs_record_run(const char* keys, double sto
 }
 
 // The runner's verdict of the run `text`: its status, a tab, its line.
-extern "C" EMSCRIPTEN_KEEPALIVE char* vs_verify_run(const char* text) {
+extern "C" char* vs_verify_run(const char* text) {
   const vs::RunVerdict v = vs::verifyRunText(text, vs::pagePicture());
   return vs::handedOver(std::to_string(v.status) + "\t" + v.message);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The floors of src/ hold for includes and for calls. The floors are those of
 # the table in CONTRIBUTING.md, and every folder of src/ stands in it. A source
-# includes only headers of its own folder or of a lower floor; and, read from
+# includes only headers of its own folder or of a lower floor (SDL only in
+# platform/sdl/, Emscripten only in platform/web/); and, read from
 # the compiled objects, no source names a function (or variable) defined in
 # another folder of its own floor or on a floor above it.
 # usage: floors.sh SOURCE_DIR OBJECT_FILE... (or CMake's lists of them)
@@ -55,6 +56,14 @@ while IFS= read -r hit; do
   may_use "$folder" "$included" ||
     problem "$hit: floor ${floor_of[$folder]} includes $included/ (floor ${floor_of[$included]:-none})"
 done < <(cd "$source_dir" && grep -rn '#include "[^"]*/' src)
+
+# The window's and the browser's libraries, each behind its platform.
+while IFS= read -r hit; do
+  problem "$hit: only src/platform/sdl/ includes SDL"
+done < <(cd "$source_dir" && grep -rnE '#include <SDL[^>]*>' src | grep -v '^src/platform/sdl/' || true)
+while IFS= read -r hit; do
+  problem "$hit: only src/platform/web/ includes Emscripten"
+done < <(cd "$source_dir" && grep -rnE '#include <emscripten[^>]*>' src | grep -v '^src/platform/web/' || true)
 
 # Calls: each object's defined global symbols and the symbols it names but
 # does not define. An object belongs to the folder of its source under src/.
