@@ -4,22 +4,20 @@
 // headless platform, which runs the game the same way.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "bench_support.h"
 #include "game/game.h"
 #include "runs/key_script.h"
+#include "runs/script_file.h"
 #include "support/replay_run.h"
 
 namespace vs::bench {
 namespace {
 
 KeyScript scriptNamed(const std::string& name) {
-  std::ifstream in(testing::scriptPath(name));
-  std::string error;
-  return readKeyScript(in, error).value_or(KeyScript{});
+  return readScriptFile(testing::scriptPath(name)).script.value_or(KeyScript{});
 }
 
 // Replays `script` from its start to the end of tick `target` (its end, when

@@ -23,7 +23,6 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -132,9 +131,5 @@ class KeyScriptReader {
 // whether the first line said the script is a run, even when it is refused.
 std::optional<KeyScript> readKeyScriptText(std::string_view text, std::string& error,
                                            bool* isRun = nullptr);
-// The same of what `in` holds, read to its end or as far as the bounds let
-// a script go (key_script_stream.cpp: the page's module does without the
-// stream library).
-std::optional<KeyScript> readKeyScript(std::istream& in, std::string& error, bool* isRun = nullptr);
 
 }  // namespace vs

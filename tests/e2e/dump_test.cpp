@@ -4,13 +4,13 @@
 #include <png.h>
 #include <sys/stat.h>
 
-#include <fstream>
 #include <map>
 
 #include "game/game.h"
 #include "platform/headless/headless_platform.h"
 #include "runner/screen_dump.h"
 #include "runs/key_script.h"
+#include "runs/script_file.h"
 #include "support/folder_test.h"
 
 namespace vs::testing {
@@ -47,10 +47,9 @@ uint64_t fileHash(const std::filesystem::path& path) {
 
 // The screen of every tick of the cleared level, played in this process.
 std::map<int64_t, uint64_t> screensOfClearedLevel() {
-  std::ifstream in(scriptPath("clear_level.keys"));
-  std::string error;
-  auto script = readKeyScript(in, error);
-  EXPECT_TRUE(script) << error;
+  ScriptFileRead read = readScriptFile(scriptPath("clear_level.keys"));
+  std::optional<KeyScript>& script = read.script;
+  EXPECT_TRUE(script) << read.error;
   if (!script) return {};
   HeadlessPlatform platform(script->header.startTick.value_or(kNoonTickOfDay));
   platform.setKeys(std::move(script->keys));

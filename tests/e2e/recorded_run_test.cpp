@@ -69,9 +69,8 @@ TEST(RunFileLines, HeaderAndCheckLinesAndTheirErrors) {
   // start-tick is exact and wins over a clock line in either order.
   for (const char* text :
        {"# clock 01:00:00.00\n# start-tick 7\n", "# start-tick 7\n# clock 01:00:00.00\n"}) {
-    std::istringstream in(text);
     std::string error;
-    EXPECT_EQ(readKeyScript(in, error)->header.startTick, 7) << text;
+    EXPECT_EQ(readKeyScriptText(text, error)->header.startTick, 7) << text;
   }
 }
 

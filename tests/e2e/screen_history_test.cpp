@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <sstream>
 #include <string>
@@ -26,6 +25,7 @@
 #include "platform/headless/headless_platform.h"
 #include "runs/key_script.h"
 #include "runs/screen_checksum.h"
+#include "runs/script_file.h"
 #include "support/replay_run.h"
 #include "support/scratch_folder.h"
 
@@ -47,10 +47,9 @@ struct RunRecord {
 // the folder of the title picture, hashing the screen as each tick ends and
 // once more at the end.
 RunRecord replay(const std::string& keyScript) {
-  std::ifstream in(scriptPath(keyScript));
-  std::string error;
-  auto script = readKeyScript(in, error);
-  EXPECT_TRUE(script) << keyScript << ": " << error;
+  ScriptFileRead read = readScriptFile(scriptPath(keyScript));
+  std::optional<KeyScript>& script = read.script;
+  EXPECT_TRUE(script) << keyScript << ": " << read.error;
   if (!script) return {};
   EXPECT_TRUE(script->header.startTick) << keyScript << " says no clock";
   HeadlessPlatform platform(script->header.startTick.value_or(0));

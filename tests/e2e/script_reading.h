@@ -14,9 +14,8 @@ namespace vs::testing {
 // Reads `text` as a key script. With `error`, expects it refused with an
 // error text starting so, and returns nothing; else expects it read.
 inline std::optional<KeyScript> readScript(const char* text, const char* error) {
-  std::istringstream in(text);
   std::string said;
-  auto script = readKeyScript(in, said);
+  auto script = readKeyScriptText(text, said);
   if (error != nullptr) {
     EXPECT_FALSE(script);
     EXPECT_EQ(said.rfind(error, 0), 0u) << said;

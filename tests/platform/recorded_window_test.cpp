@@ -165,9 +165,8 @@ TEST_P(RecordedWindow, GameLeavesOneRunThatReplaysExactly) {
   EXPECT_GE(checks, 4) << out;  // about 13 s of game: ticks 0, 64, 128, 192 and the end
   // The page keeps a game as its start tick and keys, and has the run made
   // of them on the headless platform: the window's file, byte for byte.
-  std::istringstream lines(run);
   std::string error;
-  const std::optional<KeyScript> read = readKeyScript(lines, error);
+  const std::optional<KeyScript> read = readKeyScriptText(run, error);
   ASSERT_TRUE(read && read->header.startTick && read->header.outcome) << error;
   const RunOutcome& outcome = *read->header.outcome;
   EXPECT_EQ(recordRunOfKeys(

@@ -15,9 +15,8 @@ namespace vs::testing {
 
 std::string recordRun(const std::string& keys, const std::filesystem::path& folder,
                       std::optional<int64_t> stopAt) {
-  std::istringstream in(keys);
   std::string error;
-  auto script = readKeyScript(in, error);
+  auto script = readKeyScriptText(keys, error);
   if (!script) throw std::runtime_error("a bad key script: " + error);
   const std::filesystem::path picture =
       folder.empty() ? std::filesystem::path(kTitlePictureFile) : folder / kTitlePictureFile;
