@@ -6,14 +6,9 @@
 //
 //   node page_again.mjs --site DIR --native RUNNER --picture vskim.vsk --modules DIR
 import fs from 'node:fs';
-import path from 'node:path';
-import { argumentsOf, courseDifferences, fail, launchChromium, openGame, replayNatively, requireFile,
-         serve } from './support.mjs';
+import { courseDifferences, fail, openGame, replayNatively, servedPage } from './support.mjs';
 
-const args = argumentsOf(process.argv);
-requireFile(path.join(args.site, 'voidskimmer.js'), "the game's page");
-const browser = await launchChromium(args.modules);
-const server = await serve({ '/': path.resolve(args.site) + '/' });
+const { args, browser, server } = await servedPage();
 
 try {
   const { page, waitFor, status } = await openGame(browser, server.url);

@@ -12,13 +12,9 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { argumentsOf, fail, launchChromium, openGame, requireFile, serve } from './support.mjs';
+import { fail, openGame, servedPage } from './support.mjs';
 
-const args = argumentsOf(process.argv);
-requireFile(path.join(args.site, 'voidskimmer.js'), "the game's page");
-const browser = await launchChromium(args.modules);
-const server = await serve({ '/': path.resolve(args.site) + '/' });
-fs.mkdirSync(args.shots, { recursive: true });
+const { args, browser, server } = await servedPage();
 
 // The native runner's verdict of a run file: its status and last line.
 function verifyNatively(text) {

@@ -7,13 +7,9 @@
 // that could scroll.
 //
 //   node page_keys.mjs --site DIR --modules DIR
-import path from 'node:path';
-import { argumentsOf, fail, launchChromium, requireFile, serve } from './support.mjs';
+import { fail, servedPage } from './support.mjs';
 
-const args = argumentsOf(process.argv);
-requireFile(path.join(args.site, 'voidskimmer.js'), "the game's page");
-const browser = await launchChromium(args.modules);
-const server = await serve({ '/': path.resolve(args.site) + '/' });
+const { args, browser, server } = await servedPage();
 const kDelayMs = 500, kRepeatMs = 1000 / 10.9;
 
 try {

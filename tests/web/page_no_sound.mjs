@@ -4,13 +4,9 @@
 // tones, and the game plays on.
 //
 //   node page_no_sound.mjs --site DIR --modules DIR
-import path from 'node:path';
-import { argumentsOf, fail, launchChromium, openGame, requireFile, serve } from './support.mjs';
+import { fail, openGame, servedPage } from './support.mjs';
 
-const args = argumentsOf(process.argv);
-requireFile(path.join(args.site, 'voidskimmer.js'), "the game's page");
-const browser = await launchChromium(args.modules);
-const server = await serve({ '/': path.resolve(args.site) + '/' });
+const { args, browser, server } = await servedPage();
 
 try {
   const { page: game } = await openGame(browser, server.url, {}, () => {

@@ -6,13 +6,9 @@
 // is stopped instead.
 //
 //   node page_offline.mjs --site DIR --modules DIR
-import path from 'node:path';
-import { argumentsOf, fail, launchChromium, openGame, readPng, requireFile, serve } from './support.mjs';
+import { fail, openGame, readPng, servedPage } from './support.mjs';
 
-const args = argumentsOf(process.argv);
-requireFile(path.join(args.site, 'voidskimmer.js'), "the game's page");
-const browser = await launchChromium(args.modules);
-const server = await serve({ '/': path.resolve(args.site) + '/' });
+const { args, browser, server } = await servedPage();
 let stopped = false;
 
 try {

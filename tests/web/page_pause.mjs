@@ -6,15 +6,10 @@
 // at once, and the banner's tick is where virtual time puts it.
 //
 //   node page_pause.mjs --site DIR --native RUNNER --picture vskim.vsk --modules DIR
-import path from 'node:path';
 import fs from 'node:fs';
-import { argumentsOf, courseDifferences, fail, launchChromium, noticeInk, openGame, replayNatively, requireFile,
-         serve } from './support.mjs';
+import { courseDifferences, fail, noticeInk, openGame, replayNatively, servedPage } from './support.mjs';
 
-const args = argumentsOf(process.argv);
-requireFile(path.join(args.site, 'voidskimmer.js'), "the game's page");
-const browser = await launchChromium(args.modules);
-const server = await serve({ '/': path.resolve(args.site) + '/' });
+const { args, browser, server } = await servedPage();
 
 
 try {

@@ -8,16 +8,11 @@
 // gets its message and nothing else: no game starts.
 //
 //   node page_run_link.mjs --site DIR --native RUNNER --picture vskim.vsk --modules DIR --shots DIR
-import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { argumentsOf, fail, launchChromium, openGame, requireFile, serve } from './support.mjs';
+import { fail, openGame, servedPage } from './support.mjs';
 
-const args = argumentsOf(process.argv);
-requireFile(path.join(args.site, 'voidskimmer.js'), "the game's page");
-const browser = await launchChromium(args.modules);
-const server = await serve({ '/': path.resolve(args.site) + '/' });
-fs.mkdirSync(args.shots, { recursive: true });
+const { args, browser, server } = await servedPage();
 
 // The score board's way of putting a run into a link.
 const fragmentOf = (bytes) => `#run=${zlib.deflateRawSync(bytes, { level: 9 }).toString('base64url')}`;

@@ -10,13 +10,9 @@
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { argumentsOf, fail, launchChromium, noticeInk, openGame, readPng, requireFile, serve } from './support.mjs';
+import { fail, noticeInk, openGame, readPng, serve, servedPage } from './support.mjs';
 
-const args = argumentsOf(process.argv);
-requireFile(path.join(args.site, 'voidskimmer.js'), "the game's page");
-const browser = await launchChromium(args.modules);
-const server = await serve({ '/': path.resolve(args.site) + '/' });
-fs.mkdirSync(args.shots, { recursive: true });
+const { args, browser, server } = await servedPage();
 
 const stored = (page) => page.evaluate(() => JSON.parse(localStorage.getItem('voidskimmer.settings') || 'null'));
 

@@ -11,14 +11,9 @@
 //   node page_touch.mjs --site DIR --native RUNNER --picture vskim.vsk --modules DIR --shots DIR
 import fs from 'node:fs';
 import path from 'node:path';
-import { argumentsOf, courseDifferences, fail, launchChromium, openGame, replayNatively, requireFile,
-         serve } from './support.mjs';
+import { courseDifferences, fail, openGame, replayNatively, servedPage } from './support.mjs';
 
-const args = argumentsOf(process.argv);
-requireFile(path.join(args.site, 'voidskimmer.js'), "the game's page");
-const browser = await launchChromium(args.modules);
-const server = await serve({ '/': path.resolve(args.site) + '/' });
-fs.mkdirSync(args.shots, { recursive: true });
+const { args, browser, server } = await servedPage();
 const kSmallest = 44;
 
 async function playByTouch(name, width, height) {

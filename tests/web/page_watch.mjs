@@ -11,13 +11,9 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { argumentsOf, fail, launchChromium, openGame, readPng, requireFile, rgbOf, serve } from './support.mjs';
+import { fail, openGame, readPng, rgbOf, servedPage } from './support.mjs';
 
-const args = argumentsOf(process.argv);
-requireFile(path.join(args.site, 'voidskimmer.js'), "the game's page");
-const browser = await launchChromium(args.modules);
-const server = await serve({ '/': path.resolve(args.site) + '/' });
-fs.mkdirSync(args.shots, { recursive: true });
+const { args, browser, server } = await servedPage();
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vs-web-watch-'));
 const kTicksOf5s = 91, kTicksOf30s = 546;
 

@@ -87,6 +87,18 @@ export async function launchChromium(modules) {
   });
 }
 
+// What a page test starts with: its command line's arguments, the game's
+// page (a skip when it is not built), Chromium, and the page's folder served;
+// the folder for screenshots made when one is named.
+export async function servedPage() {
+  const args = argumentsOf(process.argv);
+  requireFile(path.join(args.site, 'voidskimmer.js'), "the game's page");
+  const browser = await launchChromium(args.modules);
+  const server = await serve({ '/': path.resolve(args.site) + '/' });
+  if (args.shots) fs.mkdirSync(args.shots, { recursive: true });
+  return { args, browser, server };
+}
+
 // An 8-bit PNG (grey, RGB, palette, grey and alpha, RGBA; no interlace) as
 // its size, channels, palette and unfiltered pixel bytes.
 export function readPng(bytes) {
