@@ -59,17 +59,40 @@ const VsRuns = (() => {
     };
   });
   // A write is queued at once and needs no waiting for: the browser
-  // finishes it even as the page goes.
-  function keep(record) {
+  // finishes it even as the page goes. `done` hears when it is over.
+  function keep(record, done = () => {}) {
     opened.then((db) => {
-      if (!db) return;
+      if (!db) return done();
       try {
-        db.transaction('runs', 'readwrite').objectStore('runs').put({ ...record, keys: [...record.keys] });
+        const write = db.transaction('runs', 'readwrite');
+        write.oncomplete = write.onerror = write.onabort = () => done();
+        write.objectStore('runs').put({ ...record, keys: [...record.keys] });
       } catch (e) {
         console.warn('Voidskimmer: a run is not kept (' + e.message + ')');
+        done();
       }
     });
   }
+  // The game in progress is written as its keys come, one write at a time:
+  // the keys that come while one is under way go into the next, and what is
+  // left when the page goes is written then. A long game so costs a write
+  // now and then, not a copy of all its keys for each key.
+  let progressWriting = false;
+  let progressWanted = null;
+  function keepProgress(record) {
+    progressWanted = record;
+    if (progressWriting) return;
+    progressWriting = true;
+    progressWanted = null;
+    keep(record, () => {
+      progressWriting = false;
+      if (progressWanted) keepProgress(progressWanted);
+    });
+  }
+  addEventListener('pagehide', () => {
+    if (progressWanted) keep(progressWanted);
+    progressWanted = null;
+  });
   function forget(id) {
     opened.then((db) => db && db.transaction('runs', 'readwrite').objectStore('runs').delete(id));
   }
@@ -119,6 +142,7 @@ const VsRuns = (() => {
     return { status: Number(answer.slice(0, tab)), message: answer.slice(tab + 1) };
   }
   function finish(record, stopAt) {
+    progressWanted = null;  // the game's end is its last write
     record.text = recordRun(record, stopAt);
     const outcome = outcomeOf(record.text);
     if (!record.text || !outcome) {
@@ -179,11 +203,11 @@ const VsRuns = (() => {
     if (entry.what === 'paused' || entry.what === 'resumed') current.held = entry.what === 'paused';
     if (entry.what === 'runKey') {
       current.keys.push(`${entry.tick} ${entry.detail}`);
-      if (current.played) keep(current);
+      if (current.played) keepProgress(current);
     } else if (entry.what === 'play' && !current.played) {
       // Only a game that reached play is kept.
       current.played = true;
-      keep(current);
+      keepProgress(current);
     } else if (entry.what === 'end') {
       ended = true;
       if (current.played) {
